@@ -1,0 +1,56 @@
+#include "menu.h"
+
+#include "console.h"
+#include "stack.h"
+
+using console::cin;
+using console::clrscr;
+using console::cout;
+
+int menu() {
+  short ch = 0;
+
+  datalist.top = nullptr;
+  while (ch != 4) {
+    clrscr();
+    cout << "Your Options : \n";
+    cout << "1)Add an element to stack.\n";
+    cout << "2)Delete an element from stack.\n";
+    cout << "3)Display the elements of stack.\n";
+    cout << "4)Exit.\n\n";
+    cout << "Enter your choice : ";
+    cin >> ch;
+    clrscr();
+
+    if (!cin) {
+      if (cin.eof())
+        break; // the input has ended: leave as the exit choice does
+      // Not a number: drop the rest of the line and ask again. The choice
+      // read before is not acted on a second time.
+      cin.clear();
+      cin.ignore_line();
+      continue;
+    }
+
+    switch (ch) {
+    case 1:
+      datalist.push();
+      break;
+    case 2:
+      datalist.pop();
+      break;
+    case 3:
+      datalist.display();
+      break;
+    default:
+      break; // 4 ends the loop; any other number shows the menu again
+    }
+
+    if (!cin) {
+      // The input ended at the element prompt, before any word.
+      clrscr();
+      break;
+    }
+  }
+  return 0;
+}

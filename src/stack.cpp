@@ -1,0 +1,68 @@
+#include "stack.h"
+
+#include <cstring>
+#include <new>
+
+#include "console.h"
+
+using console::cin;
+using console::cout;
+using console::getch;
+
+list datalist;
+
+// The records left at exit go back to the free store, so that a leak checker
+// run over the program reports nothing.
+list::~list() {
+  while (top != nullptr) {
+    node = top;
+    top = top->next;
+    delete node;
+  }
+}
+
+// Lists the elements newest first, one per line below the line the cursor
+// is on, then holds the listing on the screen until a key is pressed.
+void list::display() {
+  for (node = top; node != nullptr; node = node->next)
+    cout << "\n" << console::shown{node->name};
+  getch();
+}
+
+// Reads one word and puts it on top of the stack. The word is read before
+// the record is allocated, so that a failed read or a failed allocation
+// leaves nothing behind, and a word that cannot be stored is never left in
+// the input to be taken as the next choice.
+void list::push() {
+  char addel[20] = {};
+
+  cout << "Enter  element to be added to stack : ";
+  cin >> addel;
+  if (addel[0] == '\0')
+    return; // end of input, or a word that stored no text: nothing to push
+
+  node = new (std::nothrow) data;
+  if (node == nullptr) {
+    cout << "ERROR-OUT OF MEMORY!!!";
+    getch();
+    return;
+  }
+  std::memcpy(node->name, addel, sizeof node->name);
+  node->next = top;
+  top = node;
+}
+
+// Takes the top element off the stack and releases it; the text of the
+// removed element is not shown.
+void list::pop() {
+  if (top == nullptr) {
+    cout << "ERROR-STACK UNDERFLOW!!!";
+  } else {
+    node = top;
+    top = top->next;
+    delete node;
+    node = nullptr;
+    cout << "ELEMENT HAS BEEN POPPED FROM STACK.";
+  }
+  getch();
+}

@@ -1,0 +1,30 @@
+// The element stack: a last-in, first-out chain of short words, newest first.
+//
+// Each operation carries out its own short dialogue on the console and then
+// returns to the menu. The stack itself knows nothing of terminals: it writes
+// and reads through the console's streams and waits through getch().
+#pragma once
+
+class list {
+public:
+  // One element: its text and the link to the next older element.
+  struct data {
+    char name[20]; // at most 19 bytes of text and the terminating NUL
+    data *next;    // null in the bottom element
+  };
+
+  data *top = nullptr;  // the newest element; null when the stack is empty
+  data *node = nullptr; // work pointer, set by each operation before use
+
+  list() = default;
+  list(const list &) = delete;
+  list &operator=(const list &) = delete;
+  ~list();
+
+  void display();
+  void push();
+  void pop();
+};
+
+// The one stack of the program; it lives for the whole run.
+extern list datalist;
