@@ -1,0 +1,72 @@
+// The program's records: released when popped and at exit, and a failed
+// allocation reported without touching the stack.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unistd.h>
+
+#include "process.h"
+#include "transcript.h"
+
+using testing_support::run;
+using testing_support::run_options;
+
+namespace {
+
+std::size_t count(const std::string &text, const std::string &what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + what.size()))
+    ++n;
+  return n;
+}
+
+bool have_valgrind() {
+  return system("valgrind --version >/dev/null 2>&1") == 0;
+}
+
+TEST(Memory, NothingLeaksWhetherPoppedOrLeftAtExit) {
+#ifdef STACKMENU_SANITIZED
+  GTEST_SKIP() << "valgrind does not run sanitized programs";
+#endif
+  if (!have_valgrind())
+    GTEST_SKIP() << "valgrind is not installed";
+  run_options o;
+  o.prefix = {"valgrind",
+              "-q",
+              "--leak-check=full",
+              "--show-leak-kinds=all",
+              "--errors-for-leak-kinds=all",
+              "--error-exitcode=99"};
+  for (const char *input : {"1 a\n1 b\n1 c\n2\n2\n4\n", "1 a\n1 b\n2\n"}) {
+    auto r = run(input, o);
+    EXPECT_TRUE(r.exited(0)) << input << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << input;
+  }
+}
+
+// With the data segment capped, pushes start to fail part way through. Each
+// failure is reported and leaves the stack as it was: every element that was
+// stored is still listed, and the stack still pops.
+TEST(Memory, FailedAllocationIsReportedAndPushesNothing) {
+#ifdef STACKMENU_SANITIZED
+  GTEST_SKIP() << "a sanitizer's own memory does not fit under the cap";
+#endif
+  const int pushes = 100000;
+  std::string input;
+  for (int i = 0; i < pushes; ++i)
+    input += "1 w\n";
+  input += "2\n3\n4\n";
+  run_options o;
+  o.data_limit = 2L << 20;
+  auto r = run(input, o);
+  ASSERT_TRUE(r.exited(0)) << "wait status " << r.status << "\n" << r.err;
+  std::size_t failed = count(r.out, transcript::no_memory);
+  ASSERT_GT(failed, 0u) << "the cap was too high to make an allocation fail";
+  ASSERT_LT(failed, static_cast<std::size_t>(pushes));
+  EXPECT_EQ(count(r.out, transcript::popped), 1u);
+  std::size_t listed = count(r.out, "\nw");
+  EXPECT_EQ(listed, pushes - failed - 1);
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+#include "process.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testing_support {
+
+bool outcome::exited(int code) const {
+  return WIFEXITED(status) && WEXITSTATUS(status) == code;
+}
+
+bool outcome::killed_by(int sig) const {
+  return WIFSIGNALED(status) && WTERMSIG(status) == sig;
+}
+
+const char *program() {
+  return STACKMENU_PATH;
+}
+
+namespace {
+
+void make_pipe(int fds[2]) {
+  if (pipe2(fds, O_CLOEXEC) != 0)
+    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+}
+
+[[noreturn]] void child(const run_options &o, int in[2], int out[2],
+                        int errp[2]) {
+  setsid();
+  if (o.close_stdin)
+    close(0);
+  else
+    dup2(in[0], 0);
+  if (o.close_stdout) {
+    close(1);
+  } else if (!o.stdout_path.empty()) {
+    int fd = open(o.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, 1);
+    close(fd);
+  } else {
+    dup2(out[1], 1);
+  }
+  dup2(errp[1], 2);
+  signal(SIGPIPE, o.ignore_sigpipe ? SIG_IGN : SIG_DFL);
+  if (o.data_limit > 0) {
+    rlimit r{static_cast<rlim_t>(o.data_limit),
+             static_cast<rlim_t>(o.data_limit)};
+    setrlimit(RLIMIT_DATA, &r);
+  }
+  std::vector<char *> argv;
+  for (const std::string &a : o.prefix)
+    argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(const_cast<char *>(program()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+} // namespace
+
+outcome run(const std::string &input, const run_options &options) {
+  // A program that exits before reading all its input must not kill the test.
+  signal(SIGPIPE, SIG_IGN);
+  int in[2], out[2], errp[2];
+  make_pipe(in);
+  make_pipe(out);
+  make_pipe(errp);
+  pid_t pid = fork();
+  if (pid < 0)
+    throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+  if (pid == 0)
+    child(options, in, out, errp);
+  close(in[0]);
+  close(out[1]);
+  close(errp[1]);
+  if (options.close_output_early) {
+    close(out[0]);
+    out[0] = -1;
+  }
+
+  // Feed the input and collect both outputs at once, so that neither side
+  // can block the other however much it writes.
+  outcome result;
+  std::size_t fed = 0;
+  int fd_in = in[1];
+  if (input.empty()) {
+    close(fd_in);
+    fd_in = -1;
+  } else {
+    fcntl(fd_in, F_SETFL, O_NONBLOCK);
+  }
+  int fd_out = out[0], fd_err = errp[0];
+  char buf[65536];
+  while (fd_out >= 0 || fd_err >= 0) {
+    pollfd p[3] = {
+        {fd_out, POLLIN, 0}, {fd_err, POLLIN, 0}, {fd_in, POLLOUT, 0}};
+    if (poll(p, 3, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      break;
+    }
+    for (int i = 0; i < 2; ++i) {
+      if (p[i].revents == 0)
+        continue;
+      int &fd = i == 0 ? fd_out : fd_err;
+      ssize_t n = read(fd, buf, sizeof buf);
+      if (n > 0) {
+        (i == 0 ? result.out : result.err).append(buf, n);
+      } else {
+        close(fd);
+        fd = -1;
+      }
+    }
+    if (p[2].revents != 0) {
+      ssize_t n = write(fd_in, input.data() + fed, input.size() - fed);
+      if (n > 0)
+        fed += static_cast<std::size_t>(n);
+      if (n < 0 || fed == input.size()) {
+        close(fd_in);
+        fd_in = -1;
+      }
+    }
+  }
+  if (fd_in >= 0)
+    close(fd_in);
+  waitpid(pid, &result.status, 0);
+  return result;
+}
+
+} // namespace testing_support

@@ -1,0 +1,33 @@
+// Runs the built program as a user's script would: in a session of its own,
+// with no controlling terminal, standard input and output on pipes.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct run_options {
+  bool close_stdin = false;        // start with descriptor 0 closed
+  bool close_stdout = false;       // start with descriptor 1 closed
+  bool ignore_sigpipe = false;     // start with SIGPIPE ignored
+  bool close_output_early = false; // close the read end of stdout at once
+  std::string stdout_path;         // write standard output to this file
+  long data_limit = 0;             // RLIMIT_DATA in bytes, 0 for none
+  std::vector<std::string> prefix; // run under this command (valgrind ...)
+};
+
+struct outcome {
+  std::string out;
+  std::string err;
+  int status = -1; // raw wait status
+  bool exited(int code) const;
+  bool killed_by(int sig) const;
+};
+
+// The path of the program under test.
+const char *program();
+
+outcome run(const std::string &input, const run_options &options = {});
+
+} // namespace testing_support
