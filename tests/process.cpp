@@ -33,7 +33,8 @@ void make_pipe(int fds[2]) {
     throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
 }
 
-[[noreturn]] void child(const run_options &o, int in[2], int out[2],
+[[noreturn]] void child(const std::vector<std::string> &command,
+                        const run_options &o, int in[2], int out[2],
                         int errp[2]) {
   setsid();
   if (o.close_stdin)
@@ -57,9 +58,8 @@ void make_pipe(int fds[2]) {
     setrlimit(RLIMIT_DATA, &r);
   }
   std::vector<char *> argv;
-  for (const std::string &a : o.prefix)
+  for (const std::string &a : command)
     argv.push_back(const_cast<char *>(a.c_str()));
-  argv.push_back(const_cast<char *>(program()));
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
   _exit(127);
@@ -68,6 +68,13 @@ void make_pipe(int fds[2]) {
 } // namespace
 
 outcome run(const std::string &input, const run_options &options) {
+  std::vector<std::string> command = options.prefix;
+  command.push_back(program());
+  return run_command(command, input, options);
+}
+
+outcome run_command(const std::vector<std::string> &command,
+                    const std::string &input, const run_options &options) {
   // A program that exits before reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], errp[2];
@@ -78,7 +85,7 @@ outcome run(const std::string &input, const run_options &options) {
   if (pid < 0)
     throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
   if (pid == 0)
-    child(options, in, out, errp);
+    child(command, options, in, out, errp);
   close(in[0]);
   close(out[1]);
   close(errp[1]);

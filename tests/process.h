@@ -30,4 +30,9 @@ const char *program();
 
 outcome run(const std::string &input, const run_options &options = {});
 
+// Runs any command the same way.
+outcome run_command(const std::vector<std::string> &command,
+                    const std::string &input = "",
+                    const run_options &options = {});
+
 } // namespace testing_support
