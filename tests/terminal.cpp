@@ -1,0 +1,158 @@
+#include "terminal.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "process.h"
+
+namespace testing_support {
+
+namespace {
+
+std::string read_file(const std::string &path) {
+  std::ifstream f(path);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+} // namespace
+
+terminal::terminal(std::vector<std::string> command,
+                   std::vector<std::string> env) {
+  char tmpl[] = "/tmp/stackmenu-tty-XXXXXX";
+  if (mkdtemp(tmpl) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
+  dir_ = tmpl;
+  socket_ = dir_ + "/socket";
+  report_ = dir_ + "/report";
+  std::ofstream(dir_ + "/tmux.conf") << "set -g status off\n";
+  if (command.empty())
+    command = {program()};
+
+  std::vector<std::string> args = {
+      "-f", dir_ + "/tmux.conf", "new-session", "-d", "-x", "80", "-y", "24",
+      "env"};
+  for (const std::string &e : env)
+    args.push_back(e[0] == '-' ? "-u" + e.substr(1) : e);
+  args.insert(args.end(), {TTYPARENT_PATH, report_, "--"});
+  args.insert(args.end(), command.begin(), command.end());
+  tmux(args);
+}
+
+terminal::~terminal() {
+  tmux({"kill-server"});
+  std::string rm = "rm -rf '" + dir_ + "'";
+  if (std::system(rm.c_str()) != 0) {
+  }
+}
+
+std::string terminal::tmux(const std::vector<std::string> &args) {
+  std::vector<std::string> command = {"tmux", "-S", socket_};
+  command.insert(command.end(), args.begin(), args.end());
+  return run_command(command).out;
+}
+
+std::vector<std::string> terminal::screen() {
+  std::vector<std::string> rows;
+  std::istringstream s(tmux({"capture-pane", "-p"}));
+  for (std::string row; std::getline(s, row);) {
+    row.erase(row.find_last_not_of(' ') + 1);
+    rows.push_back(row);
+  }
+  rows.resize(24);
+  return rows;
+}
+
+std::string terminal::screen_text() {
+  std::string text;
+  for (const std::string &row : screen())
+    text += row + "\n";
+  return text;
+}
+
+std::string terminal::screen_with_attributes() {
+  return tmux({"capture-pane", "-p", "-e"});
+}
+
+std::pair<int, int> terminal::cursor() {
+  std::istringstream s(tmux({"display", "-p", "#{cursor_x} #{cursor_y}"}));
+  int x = -1, y = -1;
+  s >> x >> y;
+  return {x, y};
+}
+
+std::string terminal::title() {
+  std::string t = tmux({"display", "-p", "#{pane_title}"});
+  if (!t.empty() && t.back() == '\n')
+    t.pop_back();
+  return t;
+}
+
+void terminal::type(const std::string &text) {
+  tmux({"send-keys", "-l", text});
+}
+
+void terminal::keys(const std::vector<std::string> &names) {
+  std::vector<std::string> args = {"send-keys"};
+  args.insert(args.end(), names.begin(), names.end());
+  tmux(args);
+}
+
+bool terminal::single_key_mode() {
+  std::string tty = tmux({"display", "-p", "#{pane_tty}"});
+  if (!tty.empty() && tty.back() == '\n')
+    tty.pop_back();
+  int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0)
+    return false;
+  termios t{};
+  bool ok = tcgetattr(fd, &t) == 0;
+  close(fd);
+  return ok && !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO);
+}
+
+bool terminal::wait_for(const std::function<bool()> &pred) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!pred()) {
+    if (std::chrono::steady_clock::now() > until)
+      return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+bool terminal::wait_for_screen(const std::string &text) {
+  return wait_for(
+      [&] { return screen_text().find(text) != std::string::npos; });
+}
+
+bool terminal::wait_for_row(int row, const std::string &text) {
+  return wait_for([&] { return screen()[row] == text; });
+}
+
+int terminal::job() {
+  std::string pid;
+  wait_for([&] { return !(pid = read_file(report_ + ".pid")).empty(); });
+  return std::atoi(pid.c_str());
+}
+
+int terminal::stops() {
+  return std::atoi(read_file(report_ + ".stopped").c_str());
+}
+
+std::string terminal::report() {
+  std::string text;
+  wait_for([&] { return !(text = read_file(report_)).empty(); });
+  return text;
+}
+
+} // namespace testing_support

@@ -1,0 +1,52 @@
+// A real terminal emulator for the tests: a tmux server of its own, without
+// a status line, running the program in an 80x24 pane as the foreground job
+// of a small parent (ttyparent) that records how it ended.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class terminal {
+public:
+  // Starts command (by default the program) in a new pane. env holds
+  // NAME=VALUE settings for it; "-NAME" removes NAME.
+  explicit terminal(std::vector<std::string> command = {},
+                    std::vector<std::string> env = {});
+  ~terminal();
+  terminal(const terminal &) = delete;
+  terminal &operator=(const terminal &) = delete;
+
+  // The rendered screen, one string per row, trailing blanks removed.
+  std::vector<std::string> screen();
+  std::string screen_text();            // the rows joined with line breaks
+  std::string screen_with_attributes(); // rows with their escape sequences
+  std::pair<int, int> cursor();         // column and row, from 0
+  std::string title();
+
+  // Types text as it stands, or sends named keys (Up, F5, C-c, ...).
+  void type(const std::string &text);
+  void keys(const std::vector<std::string> &names);
+
+  // True while the pane's terminal is unechoed and in single-key mode.
+  bool single_key_mode();
+
+  // Polls pred until it holds or about ten seconds have passed.
+  bool wait_for(const std::function<bool()> &pred);
+  bool wait_for_screen(const std::string &text);       // some row contains text
+  bool wait_for_row(int row, const std::string &text); // row equals text
+
+  // The job's process id, and the report of how it ended (waits for it).
+  int job();
+  int stops(); // how often the job has been stopped so far
+  std::string report();
+
+  std::string tmux(const std::vector<std::string> &args);
+
+private:
+  std::string dir_, socket_, report_;
+};
+
+} // namespace testing_support

@@ -1,0 +1,240 @@
+// The program at a real terminal: what stands on the rendered screen, where
+// the cursor is, what the key waits take, and the terminal's modes on every
+// way out.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "process.h"
+#include "terminal.h"
+
+using testing_support::terminal;
+
+namespace {
+
+const std::vector<std::string> menu_rows = {
+    "Your Options :",
+    "1)Add an element to stack.",
+    "2)Delete an element from stack.",
+    "3)Display the elements of stack.",
+    "4)Exit.",
+    "",
+    "Enter your choice :",
+};
+
+// The menu alone on a cleared screen, with the cursor after the prompt.
+::testing::AssertionResult shows_menu(terminal &t) {
+  bool ok = t.wait_for([&] {
+    auto rows = t.screen();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i] != (i < menu_rows.size() ? menu_rows[i] : ""))
+        return false;
+    return t.cursor() == std::make_pair(20, 6);
+  });
+  if (ok)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no menu on the screen:\n"
+                                       << t.screen_text();
+}
+
+::testing::AssertionResult waits_for_key(terminal &t) {
+  if (t.wait_for([&] { return t.single_key_mode(); }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no key wait; the screen is:\n"
+                                       << t.screen_text();
+}
+
+::testing::AssertionResult blank(terminal &t) {
+  if (t.wait_for([&] { return t.screen_text() == std::string(24, '\n'); }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the screen is not blank:\n"
+                                       << t.screen_text();
+}
+
+TEST(Terminal, MenuStandsOnTheScreenWithCursorAfterPrompt) {
+  terminal t;
+  EXPECT_TRUE(shows_menu(t));
+  t.type("4\n");
+  EXPECT_TRUE(blank(t));
+}
+
+TEST(Terminal, ListingIsHeldUntilAKeyThenMenuOnClearedScreen) {
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1\nalpha\n");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1\nbeta\n");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t));
+  auto rows = t.screen();
+  EXPECT_EQ(rows[0], "");
+  EXPECT_EQ(rows[1], "beta");
+  EXPECT_EQ(rows[2], "alpha");
+  EXPECT_EQ(rows[3], "");
+  // Still held: the wait has not been satisfied by anything but a key.
+  EXPECT_TRUE(t.single_key_mode());
+  EXPECT_EQ(t.screen()[1], "beta");
+  t.type("x");
+  EXPECT_TRUE(shows_menu(t));
+}
+
+TEST(Terminal, PopMessagesWaitForAKey) {
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.type("2\n");
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_EQ(t.screen()[0], "ERROR-STACK UNDERFLOW!!!");
+  t.type(" ");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1 a\n");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("2\n");
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_EQ(t.screen()[0], "ELEMENT HAS BEEN POPPED FROM STACK.");
+  t.type("q");
+  EXPECT_TRUE(shows_menu(t));
+}
+
+// "3 1": the listing's key wait must not take the " 1" that is still waiting
+// in the line already read; after the key, that 1 is the next choice.
+TEST(Terminal, TypedAheadTextIsNotTakenByKeyWait) {
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3 1\n");
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_EQ(t.screen()[0], "");
+  t.type("k");
+  ASSERT_TRUE(t.wait_for_row(0, "Enter  element to be added to stack :"));
+  EXPECT_EQ(t.cursor(), std::make_pair(38, 0));
+}
+
+// One key is one key: after each of these at a key wait, the next choice
+// typed is read alone (3 lists again); had a byte of the key been left
+// over, the choice would not read as a number.
+TEST(Terminal, WholeKeyIsConsumedAtKeyWait) {
+  const std::vector<std::vector<std::string>> key_presses = {
+      {"Up"},
+      {"F5"},
+      {"PageDown"},
+      {"Escape"},
+      {"M-x"},
+      {"-l", "\xC3\xA9"},
+      {"-l", "\xE2\x82\xAC"},
+  };
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  for (const auto &key : key_presses) {
+    SCOPED_TRACE(key.back());
+    t.type("3\n");
+    ASSERT_TRUE(waits_for_key(t));
+    t.keys(key);
+    ASSERT_TRUE(shows_menu(t));
+  }
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t));
+}
+
+TEST(Terminal, ControlCharactersInElementsAreShownAsCarets) {
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  std::string title = t.title();
+  // Ctrl-V makes the terminal take the DEL as a character, not an erase.
+  for (const char *element :
+       {"\x1b]2;pwned\x07", "\x1b[31;7mred", "\x1b[2J\x16\x7f"}) {
+    t.type(std::string("1\n") + element + "\n");
+    ASSERT_TRUE(shows_menu(t));
+  }
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t));
+  auto rows = t.screen();
+  EXPECT_EQ(rows[1], "^[[2J^?");
+  EXPECT_EQ(rows[2], "^[[31;7mred");
+  EXPECT_EQ(rows[3], "^[]2;pwned^G");
+  EXPECT_EQ(t.title(), title);
+  EXPECT_EQ(t.screen_with_attributes().find("\x1b["), std::string::npos)
+      << "colours or attributes changed";
+  t.type("x");
+  EXPECT_TRUE(shows_menu(t));
+}
+
+TEST(Terminal, ExitAndEndOfInputLeaveBlankScreenAndModesAsFound) {
+  for (const char *way_out : {"4\n", "\x04"}) {
+    SCOPED_TRACE(way_out);
+    terminal t;
+    ASSERT_TRUE(shows_menu(t));
+    t.type("3\n");
+    ASSERT_TRUE(waits_for_key(t));
+    t.type("x");
+    ASSERT_TRUE(shows_menu(t));
+    t.type(way_out);
+    EXPECT_EQ(t.report(), "exit 0\nmodes same\nstops 0\nstopped-modes same\n");
+    EXPECT_TRUE(blank(t));
+  }
+}
+
+struct deadly {
+  int sig;
+  const char *key; // typed at the keyboard, or sent with kill when null
+};
+
+TEST(Terminal, TerminatingSignalAtKeyWaitRestoresModesAndKills) {
+  const deadly cases[] = {
+      {SIGINT, "C-c"},    {SIGQUIT, "C-\\"}, {SIGINT, nullptr},
+      {SIGTERM, nullptr}, {SIGHUP, nullptr}, {SIGQUIT, nullptr},
+  };
+  for (const deadly &d : cases) {
+    SCOPED_TRACE(std::string(strsignal(d.sig)) + (d.key ? " by key" : ""));
+    terminal t;
+    ASSERT_TRUE(shows_menu(t));
+    t.type("3\n");
+    ASSERT_TRUE(waits_for_key(t));
+    if (d.key != nullptr)
+      t.keys({d.key});
+    else
+      kill(t.job(), d.sig);
+    EXPECT_EQ(t.report(), "signal " + std::to_string(d.sig) +
+                              "\nmodes same\nstops 0\nstopped-modes same\n");
+  }
+}
+
+TEST(Terminal, StopAtKeyWaitRestoresModesAndWaitGoesOnAfter) {
+  for (const char *how : {"C-z", "kill"}) {
+    SCOPED_TRACE(how);
+    terminal t;
+    ASSERT_TRUE(shows_menu(t));
+    t.type("1 kept\n");
+    ASSERT_TRUE(shows_menu(t));
+    t.type("3\n");
+    ASSERT_TRUE(waits_for_key(t));
+    if (std::string(how) == "kill")
+      kill(t.job(), SIGTSTP);
+    else
+      t.keys({how});
+    // The parent continues the job at once; the wait must go on, in
+    // single-key mode, with the listing still on the screen.
+    ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+    ASSERT_TRUE(waits_for_key(t));
+    EXPECT_EQ(t.screen()[1], "kept");
+    t.type("x");
+    ASSERT_TRUE(shows_menu(t));
+    t.type("4\n");
+    EXPECT_EQ(t.report(), "exit 0\nmodes same\nstops 1\nstopped-modes same\n");
+  }
+}
+
+// Input from a pipe, screen on the terminal: each key wait still waits for
+// a key typed at the terminal.
+TEST(Terminal, PipedInputStillWaitsForKeysAtTheTerminal) {
+  std::string script = std::string("printf '1\\nalpha\\n3\\n4\\n' | ") +
+                       testing_support::program();
+  terminal t({"sh", "-c", script});
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_EQ(t.screen()[1], "alpha");
+  t.type("x");
+  EXPECT_EQ(t.report(), "exit 0\nmodes same\nstops 0\nstopped-modes same\n");
+  EXPECT_TRUE(blank(t));
+}
+
+} // namespace

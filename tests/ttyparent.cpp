@@ -1,0 +1,103 @@
+// ttyparent REPORT -- COMMAND...
+//
+// Runs COMMAND as the foreground job of the terminal on standard input, the
+// way a job-control shell would, but repairs nothing afterwards: it records
+// how the job ended and whether the terminal's modes are what they were
+// before it started, both while the job is stopped and after it has ended.
+// A stopped job is continued at once. The report is written to REPORT, the
+// job's process id to REPORT.pid; then this parent waits to be killed, so
+// that the screen stays as the job left it.
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+bool same_modes(const termios &a, const termios &b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag &&
+         a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0 &&
+         cfgetispeed(&a) == cfgetispeed(&b) &&
+         cfgetospeed(&a) == cfgetospeed(&b);
+}
+
+void write_file(const std::string &path, const std::string &text) {
+  std::string tmp = path + ".tmp";
+  FILE *f = std::fopen(tmp.c_str(), "w");
+  if (f == nullptr)
+    return;
+  std::fputs(text.c_str(), f);
+  std::fclose(f);
+  std::rename(tmp.c_str(), path.c_str());
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 4 || std::strcmp(argv[2], "--") != 0) {
+    std::fprintf(stderr, "usage: ttyparent REPORT -- COMMAND...\n");
+    return 2;
+  }
+  std::string report = argv[1];
+  termios before{};
+  if (tcgetattr(0, &before) != 0) {
+    std::perror("ttyparent: tcgetattr");
+    return 2;
+  }
+  // Handing the terminal back and forth from the background needs these.
+  signal(SIGTTOU, SIG_IGN);
+  signal(SIGTTIN, SIG_IGN);
+
+  pid_t job = fork();
+  if (job == 0) {
+    setpgid(0, 0);
+    tcsetpgrp(0, getpid());
+    signal(SIGTTOU, SIG_DFL);
+    signal(SIGTTIN, SIG_DFL);
+    execvp(argv[3], argv + 3);
+    _exit(127);
+  }
+  setpgid(job, job);
+  tcsetpgrp(0, job);
+  write_file(report + ".pid", std::to_string(job) + "\n");
+
+  int stops = 0;
+  bool stopped_modes_same = true;
+  int status = 0;
+  for (;;) {
+    if (waitpid(job, &status, WUNTRACED) < 0)
+      return 2;
+    if (!WIFSTOPPED(status))
+      break;
+    ++stops;
+    termios now{};
+    tcgetattr(0, &now);
+    stopped_modes_same = stopped_modes_same && same_modes(before, now);
+    write_file(report + ".stopped", std::to_string(stops) + "\n");
+    tcsetpgrp(0, job);
+    kill(-job, SIGCONT);
+  }
+  tcsetpgrp(0, getpgrp());
+  termios after{};
+  tcgetattr(0, &after);
+
+  std::string text;
+  if (WIFEXITED(status))
+    text += "exit " + std::to_string(WEXITSTATUS(status)) + "\n";
+  else
+    text += "signal " + std::to_string(WTERMSIG(status)) + "\n";
+  text += std::string("modes ") +
+          (same_modes(before, after) ? "same" : "changed") + "\n";
+  text += "stops " + std::to_string(stops) + "\n";
+  text += std::string("stopped-modes ") +
+          (stopped_modes_same ? "same" : "changed") + "\n";
+  write_file(report, text);
+  for (;;)
+    pause();
+}
