@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,10 +38,15 @@ void make_pipe(int fds[2]) {
                         const run_options &o, int in[2], int out[2],
                         int errp[2]) {
   setsid();
-  if (o.close_stdin)
+  if (o.close_stdin) {
     close(0);
-  else
+  } else if (!o.stdin_path.empty()) {
+    int fd = open(o.stdin_path.c_str(), O_RDONLY);
+    dup2(fd, 0);
+    close(fd);
+  } else {
     dup2(in[0], 0);
+  }
   if (o.close_stdout) {
     close(1);
   } else if (!o.stdout_path.empty()) {
@@ -68,6 +74,10 @@ void make_pipe(int fds[2]) {
 } // namespace
 
 outcome run(const std::string &input, const run_options &options) {
+  return run(std::vector<piece>{{input, 1}}, options);
+}
+
+outcome run(const std::vector<piece> &input, const run_options &options) {
   std::vector<std::string> command = options.prefix;
   command.push_back(program());
   return run_command(command, input, options);
@@ -75,6 +85,12 @@ outcome run(const std::string &input, const run_options &options) {
 
 outcome run_command(const std::vector<std::string> &command,
                     const std::string &input, const run_options &options) {
+  return run_command(command, std::vector<piece>{{input, 1}}, options);
+}
+
+outcome run_command(const std::vector<std::string> &command,
+                    const std::vector<piece> &input,
+                    const run_options &options) {
   // A program that exits before reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
   int in[2], out[2], errp[2];
@@ -97,9 +113,17 @@ outcome run_command(const std::vector<std::string> &command,
   // Feed the input and collect both outputs at once, so that neither side
   // can block the other however much it writes.
   outcome result;
-  std::size_t fed = 0;
+  std::size_t part = 0, round = 0, fed = 0; // where the feeding stands
+  auto skip_empty = [&] {
+    while (part < input.size() &&
+           (input[part].text.empty() || round == input[part].repeat)) {
+      ++part;
+      round = 0;
+    }
+  };
+  skip_empty();
   int fd_in = in[1];
-  if (input.empty()) {
+  if (part == input.size()) {
     close(fd_in);
     fd_in = -1;
   } else {
@@ -128,10 +152,16 @@ outcome run_command(const std::vector<std::string> &command,
       }
     }
     if (p[2].revents != 0) {
-      ssize_t n = write(fd_in, input.data() + fed, input.size() - fed);
+      const std::string &text = input[part].text;
+      ssize_t n = write(fd_in, text.data() + fed, text.size() - fed);
       if (n > 0)
         fed += static_cast<std::size_t>(n);
-      if (n < 0 || fed == input.size()) {
+      if (fed == text.size()) {
+        fed = 0;
+        ++round;
+        skip_empty();
+      }
+      if (n < 0 || part == input.size()) {
         close(fd_in);
         fd_in = -1;
       }
@@ -139,7 +169,9 @@ outcome run_command(const std::vector<std::string> &command,
   }
   if (fd_in >= 0)
     close(fd_in);
-  waitpid(pid, &result.status, 0);
+  rusage usage{};
+  wait4(pid, &result.status, 0, &usage);
+  result.max_rss_kb = usage.ru_maxrss;
   return result;
 }
 

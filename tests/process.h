@@ -12,6 +12,7 @@ struct run_options {
   bool close_stdout = false;       // start with descriptor 1 closed
   bool ignore_sigpipe = false;     // start with SIGPIPE ignored
   bool close_output_early = false; // close the read end of stdout at once
+  std::string stdin_path;          // read standard input from this file
   std::string stdout_path;         // write standard output to this file
   long data_limit = 0;             // RLIMIT_DATA in bytes, 0 for none
   std::vector<std::string> prefix; // run under this command (valgrind ...)
@@ -20,7 +21,8 @@ struct run_options {
 struct outcome {
   std::string out;
   std::string err;
-  int status = -1; // raw wait status
+  int status = -1;     // raw wait status
+  long max_rss_kb = 0; // peak resident memory of the process
   bool exited(int code) const;
   bool killed_by(int sig) const;
 };
@@ -30,9 +32,21 @@ const char *program();
 
 outcome run(const std::string &input, const run_options &options = {});
 
+// Input given as pieces, each written repeat times: large input without
+// holding it in the test's own memory, which the program's child would
+// otherwise be counted with.
+struct piece {
+  std::string text;
+  std::size_t repeat;
+};
+outcome run(const std::vector<piece> &input, const run_options &options = {});
+
 // Runs any command the same way.
 outcome run_command(const std::vector<std::string> &command,
                     const std::string &input = "",
+                    const run_options &options = {});
+outcome run_command(const std::vector<std::string> &command,
+                    const std::vector<piece> &input,
                     const run_options &options = {});
 
 } // namespace testing_support

@@ -1,0 +1,145 @@
+// Faults outside the program: output that cannot be written, input that is
+// closed, and input far larger than any word or line the program keeps.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+
+#include "process.h"
+#include "transcript.h"
+
+using testing_support::run;
+using testing_support::run_options;
+
+namespace {
+
+struct write_fault {
+  const char *name;
+  run_options options;
+  const char *reason;
+};
+
+std::ostream &operator<<(std::ostream &os, const write_fault &f) {
+  return os << f.name;
+}
+
+run_options to_full_disk() {
+  run_options o;
+  o.stdout_path = "/dev/full";
+  return o;
+}
+
+run_options closed_stdout() {
+  run_options o;
+  o.close_stdout = true;
+  return o;
+}
+
+run_options broken_pipe_ignored() {
+  run_options o;
+  o.close_output_early = true;
+  o.ignore_sigpipe = true;
+  return o;
+}
+
+class WriteFault : public ::testing::TestWithParam<write_fault> {};
+
+// Output that was lost is reported in one line, with the system's reason,
+// and the status says so.
+TEST_P(WriteFault, IsReportedWithStatusOne) {
+  for (const char *input : {"4\n", "1 a\n3\n2\n4\n", ""}) {
+    auto r = run(input, GetParam().options);
+    EXPECT_TRUE(r.exited(1)) << input << ": wait status " << r.status;
+    EXPECT_EQ(r.err, std::string("stackmenu: standard output: ") +
+                         GetParam().reason + "\n");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, WriteFault,
+    ::testing::Values(
+        write_fault{"FullDisk", to_full_disk(), "No space left on device"},
+        write_fault{"ClosedDescriptor", closed_stdout(), "Bad file descriptor"},
+        write_fault{"BrokenPipeWithSigpipeIgnored", broken_pipe_ignored(),
+                    "Broken pipe"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Faults, BrokenPipeWithSigpipeAtDefaultKillsBySigpipe) {
+  run_options o;
+  o.close_output_early = true;
+  auto r = run("1 a\n3\n4\n", o);
+  EXPECT_TRUE(r.killed_by(SIGPIPE)) << "wait status " << r.status;
+}
+
+TEST(Faults, ClosedStandardInputIsEndOfInput) {
+  run_options o;
+  o.close_stdin = true;
+  auto r = run("", o);
+  EXPECT_TRUE(r.exited(0)) << "wait status " << r.status;
+  EXPECT_EQ(r.out, transcript::menu);
+  EXPECT_EQ(r.err, "");
+}
+
+TEST(Faults, DirectoryAsStandardInputIsReported) {
+  run_options o;
+  o.stdin_path = "/";
+  auto r = run("", o);
+  EXPECT_TRUE(r.exited(1)) << "wait status " << r.status;
+  EXPECT_EQ(r.out, transcript::menu);
+  EXPECT_EQ(r.err, "stackmenu: standard input: Is a directory\n");
+}
+
+// 100 MB of input the program cannot keep: it is read through in memory of
+// a fixed size, and the dialogue goes on correctly after it.
+struct flood {
+  const char *name;
+  std::vector<testing_support::piece> input;
+  std::string expected;
+};
+
+std::ostream &operator<<(std::ostream &os, const flood &f) {
+  return os << f.name;
+}
+
+// 100 MiB, written a block at a time.
+const std::size_t blocks = 1600;
+
+std::string of(char c) {
+  return std::string(1u << 16, c);
+}
+
+class Flood : public ::testing::TestWithParam<flood> {};
+
+TEST_P(Flood, IsReadInBoundedMemoryAndDialogueGoesOn) {
+  auto empty = run("4\n");
+  auto r = run(GetParam().input);
+  EXPECT_TRUE(r.exited(0)) << "wait status " << r.status;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out == GetParam().expected) << "transcript differs";
+#ifndef STACKMENU_SANITIZED
+  EXPECT_LT(r.max_rss_kb - empty.max_rss_kb, 4 * 1024)
+      << "peak memory grew with the input";
+#endif
+}
+
+using namespace transcript;
+
+INSTANTIATE_TEST_SUITE_P(
+    Input, Flood,
+    ::testing::Values(
+        flood{"JunkLineAtMenu",
+              {{"1 a\n", 1}, {of('j'), blocks}, {"\n3\n4\n", 1}},
+              menu + prompt + menu + menu + listing({"a"}) + menu},
+        flood{"HugeWordAtElementPrompt",
+              {{"1\n", 1}, {of('w'), blocks}, {" 3\n4\n", 1}},
+              menu + prompt + menu + listing({std::string(19, 'w')}) + menu},
+        flood{"BlanksAndEmptyLines",
+              {{of(' '), blocks / 2},
+               {of('\n'), blocks / 2},
+               {"1", 1},
+               {of('\n'), blocks / 2},
+               {"x\n3\n4\n", 1}},
+              menu + prompt + menu + listing({"x"}) + menu}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
