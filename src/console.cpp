@@ -49,9 +49,9 @@ int write_all(const char *p, std::size_t n) {
   return 0;
 }
 
+// Blank, tab, line feed, vertical tab, form feed, carriage return.
 bool is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
+  return c == ' ' || static_cast<unsigned>(c - '\t') < 5;
 }
 
 // The second and later bytes of a UTF-8 character are 10xxxxxx.
@@ -326,19 +326,17 @@ void output::reset(bool terminal) {
   terminal_ = terminal;
 }
 
-void output::put(const char *p, std::size_t n) {
-  if (n > sizeof buf_ - len_) {
-    flush();
-    if (n >= sizeof buf_) {
-      if (int e = write_all(p, n)) {
-        errno = e;
-        err(1, "standard output");
-      }
-      return;
-    }
+// What does not fit in the buffer: write out the buffer, then keep the text,
+// or write it straight out when it is larger than the whole buffer.
+void output::put_long(const char *p, std::size_t n) {
+  flush();
+  if (n < sizeof buf_) {
+    std::memcpy(buf_, p, n);
+    len_ = n;
+  } else if (int e = write_all(p, n)) {
+    errno = e;
+    err(1, "standard output");
   }
-  std::memcpy(buf_ + len_, p, n);
-  len_ += n;
 }
 
 void output::flush() {
@@ -348,11 +346,6 @@ void output::flush() {
     errno = e;
     err(1, "standard output");
   }
-}
-
-output &output::operator<<(const char *text) {
-  put(text, std::strlen(text));
-  return *this;
 }
 
 output &output::operator<<(shown element) {
@@ -407,9 +400,8 @@ bool input::fill() {
   }
 }
 
-// The next byte without taking it, or EOF at the end of the input.
-int input::peek() {
-  if (pos_ == end_ && (eof_ || !fill()))
+int input::refill() {
+  if (eof_ || !fill())
     return EOF;
   return buf_[pos_];
 }
@@ -490,22 +482,27 @@ void input::read_word(char *word, std::size_t size) {
     failed_ = true;
     return;
   }
+  // The word is taken a buffer's worth at a time, scanned in place; its
+  // bytes are copied while they are kept, then only skipped.
   bool keeping = true;
-  for (int c = peek(); c != EOF && !is_space(c); c = peek()) {
-    ++pos_;
-    if (!keeping)
-      continue;
-    if (c == '\0') {
-      keeping = false;
-    } else if (len == size - 1) {
-      // Full. A character cut in two by the limit is left out whole.
-      keeping = false;
-      if (is_continuation(c))
-        len = last_char_start(word, len);
-    } else {
-      word[len++] = static_cast<char>(c);
+  do {
+    const unsigned char *p = buf_ + pos_, *stop = buf_ + end_;
+    for (; keeping && p < stop && !is_space(*p); ++p) {
+      if (*p == '\0') {
+        keeping = false;
+      } else if (len == size - 1) {
+        // Full. A character cut in two by the limit is left out whole.
+        keeping = false;
+        if (is_continuation(*p))
+          len = last_char_start(word, len);
+      } else {
+        word[len++] = static_cast<char>(*p);
+      }
     }
-  }
+    while (p < stop && !is_space(*p))
+      ++p;
+    pos_ = static_cast<std::size_t>(p - buf_);
+  } while (pos_ == end_ && refill() != EOF);
   word[len] = '\0';
 }
 

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 namespace console {
 
@@ -23,7 +24,10 @@ struct shown {
 // Standard output, buffered.
 class output {
 public:
-  output &operator<<(const char *text);
+  output &operator<<(const char *text) {
+    put(text, std::strlen(text));
+    return *this;
+  }
   output &operator<<(shown element);
 
   // Writes out what is buffered. A write error ends the program with a
@@ -36,7 +40,14 @@ public:
 
 private:
   friend void clrscr();
-  void put(const char *p, std::size_t n);
+  // Inline, so that the length of a literal is known where it is written.
+  void put(const char *p, std::size_t n) {
+    if (n > sizeof buf_ - len_)
+      return put_long(p, n);
+    std::memcpy(buf_ + len_, p, n);
+    len_ += n;
+  }
+  void put_long(const char *p, std::size_t n);
 
   char buf_[1 << 16];
   std::size_t len_ = 0;
@@ -76,7 +87,9 @@ public:
 
 private:
   bool skip_space();
-  int peek();
+  // The next byte without taking it, or -1 at the end of the input.
+  int peek() { return pos_ < end_ ? buf_[pos_] : refill(); }
+  int refill();
   bool fill();
   void read_word(char *word, std::size_t size);
 

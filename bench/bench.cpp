@@ -1,0 +1,335 @@
+// bench STACKMENU BASELINE [--quick]
+//
+// Measures stackmenu against floors that do the same I/O, and prints four
+// figures with their limits:
+//   pipes   200,000 pushes, a listing and 200,000 pops through pipes, against
+//           the baseline program (one buffer, plain system calls);
+//   pty     20,000 pushes and a listing with the screen on a pseudo-terminal,
+//           against cat writing the same bytes to a pseudo-terminal;
+//   memory  peak resident memory per stored element above an empty run;
+//   growth  what ten times the elements costs in time.
+// Times are medians of paired runs, taken in alternating order. Exits 1 when
+// a figure misses its limit. --quick runs small and checks nothing.
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+struct result {
+  double seconds = 0;
+  std::size_t out_bytes = 0;
+};
+
+[[noreturn]] void die(const char *what) {
+  std::fprintf(stderr, "bench: %s: %s\n", what, std::strerror(errno));
+  std::exit(2);
+}
+
+// Runs argv with input fed on standard input (a pipe) and standard output
+// either on a pipe or, when on_pty, on a new pseudo-terminal that is the
+// child's controlling terminal. Output is read and thrown away as fast as it
+// comes. With key, that key is typed at the terminal before the run starts.
+result run(const std::vector<const char *> &argv, const std::string &input,
+           bool on_pty, const char *key = nullptr) {
+  int in[2], out[2] = {-1, -1};
+  if (pipe(in) != 0)
+    die("pipe");
+  int master = -1, slave = -1;
+  if (on_pty) {
+    winsize size{24, 80, 0, 0};
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
+      die("openpty");
+  } else if (pipe(out) != 0) {
+    die("pipe");
+  }
+  auto start = std::chrono::steady_clock::now();
+  pid_t pid = fork();
+  if (pid < 0)
+    die("fork");
+  if (pid == 0) {
+    setsid();
+    if (on_pty) {
+      ioctl(slave, TIOCSCTTY, 0);
+      dup2(slave, 1);
+      setenv("TERM", "xterm", 1);
+    } else {
+      dup2(out[1], 1);
+    }
+    dup2(in[0], 0);
+    for (int fd = 3; fd < 64; ++fd)
+      close(fd);
+    execv(argv[0], const_cast<char *const *>(argv.data()));
+    _exit(127);
+  }
+  close(in[0]);
+  int sink = on_pty ? master : out[0];
+  if (on_pty)
+    close(slave);
+  else
+    close(out[1]);
+  if (key != nullptr && write(master, key, std::strlen(key)) < 0)
+    die("write key");
+
+  int feed = in[1];
+  std::size_t fed = 0;
+  if (input.empty()) {
+    close(feed);
+    feed = -1;
+  } else {
+    fcntl(feed, F_SETFL, O_NONBLOCK);
+  }
+  result r;
+  static char buf[1 << 17];
+  while (sink >= 0) {
+    pollfd p[2] = {{sink, POLLIN, 0}, {feed, POLLOUT, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR)
+        continue;
+      die("poll");
+    }
+    if (p[0].revents != 0) {
+      ssize_t n = read(sink, buf, sizeof buf);
+      if (n > 0) {
+        r.out_bytes += static_cast<std::size_t>(n);
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close(sink); // end of the pipe, or EIO once the pty has no users
+        sink = -1;
+      }
+    }
+    if (feed >= 0 && p[1].revents != 0) {
+      ssize_t n = write(feed, input.data() + fed, input.size() - fed);
+      if (n > 0)
+        fed += static_cast<std::size_t>(n);
+      if ((n < 0 && errno != EAGAIN) || fed == input.size()) {
+        close(feed);
+        feed = -1;
+      }
+    }
+  }
+  if (feed >= 0)
+    close(feed);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::fprintf(stderr, "bench: %s ended with wait status %d\n", argv[0],
+                 status);
+    std::exit(2);
+  }
+  return r;
+}
+
+// Peak memory is measured by a helper forked at start, while this driver is
+// still small: a process's peak resident memory includes what it had before
+// it ran exec, so children forked from the driver, once it holds large
+// inputs, would all report the driver's size.
+struct peak_meter {
+  int request = -1, reply = -1;
+
+  void start(const char *prog) {
+    int req[2], rep[2];
+    if (pipe(req) != 0 || pipe(rep) != 0)
+      die("pipe");
+    pid_t pid = fork();
+    if (pid < 0)
+      die("fork");
+    if (pid == 0) {
+      close(req[1]);
+      close(rep[0]);
+      char path[256];
+      while (read(req[0], path, sizeof path) == sizeof path) {
+        pid_t child = fork();
+        if (child == 0) {
+          int in = open(path, O_RDONLY), out = open("/dev/null", O_WRONLY);
+          dup2(in, 0);
+          dup2(out, 1);
+          execl(prog, prog, nullptr);
+          _exit(127);
+        }
+        int status = 0;
+        rusage usage{};
+        wait4(child, &status, 0, &usage);
+        long kb = WIFEXITED(status) && WEXITSTATUS(status) == 0
+                      ? usage.ru_maxrss
+                      : -1;
+        if (write(rep[1], &kb, sizeof kb) != sizeof kb)
+          _exit(1);
+      }
+      _exit(0);
+    }
+    close(req[0]);
+    close(rep[1]);
+    request = req[1];
+    reply = rep[0];
+  }
+
+  // The peak resident memory, in KiB, of the program run on input.
+  long measure(const std::string &input) {
+    char path[256] = "/tmp/stackmenu-bench-in-XXXXXX";
+    int fd = mkstemp(path);
+    if (fd < 0 || write(fd, input.data(), input.size()) !=
+                      static_cast<ssize_t>(input.size()))
+      die("temporary file");
+    close(fd);
+    long kb = -1;
+    if (write(request, path, sizeof path) != sizeof path ||
+        read(reply, &kb, sizeof kb) != sizeof kb || kb < 0)
+      die("memory run");
+    unlink(path);
+    return kb;
+  }
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+std::string word(std::size_t i) {
+  return "element" + std::to_string(i);
+}
+
+std::string pushes(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i)
+    s += "1\n" + word(i) + "\n";
+  return s;
+}
+
+// n pushes, a listing and n pops, then the exit choice.
+std::string round_trip(std::size_t n) {
+  std::string s = pushes(n) + "3\n";
+  for (std::size_t i = 0; i < n; ++i)
+    s += "2\n";
+  return s + "4\n";
+}
+
+// What stackmenu writes to an xterm for n pushes, a listing and the exit.
+std::string screen_bytes(std::size_t n) {
+  const std::string clear = "\033[H\033[2J";
+  const std::string menu = "Your Options : \n1)Add an element to stack.\n"
+                           "2)Delete an element from stack.\n"
+                           "3)Display the elements of stack.\n4)Exit.\n\n"
+                           "Enter your choice : ";
+  const std::string pass = clear + menu + clear;
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i)
+    s += pass + "Enter  element to be added to stack : ";
+  s += pass;
+  for (std::size_t i = n; i-- > 0;)
+    s += "\n" + word(i);
+  return s + pass;
+}
+
+bool report(const char *name, double value, double limit, const char *unit,
+            const char *what, bool check) {
+  bool ok = !check || value <= limit;
+  std::printf("%-7s %8.2f %-6s (limit %.1f)  %s%s\n", name, value, unit, limit,
+              what, check ? (ok ? "  ok" : "  MISSED") : "");
+  return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench STACKMENU BASELINE [--quick]\n");
+    return 2;
+  }
+  signal(SIGPIPE, SIG_IGN);
+  const char *prog = argv[1], *base = argv[2];
+  peak_meter meter;
+  meter.start(prog);
+  bool quick = argc > 3 && std::strcmp(argv[3], "--quick") == 0;
+  const std::size_t big = quick ? 2000 : 200000, small = big / 10;
+  const std::size_t screen_n = quick ? 200 : 20000;
+  const int pairs = quick ? 3 : 11;
+  bool ok = true;
+
+  // 1. Through pipes, against the baseline.
+  std::string input = round_trip(big);
+  std::vector<double> ratios, prog_times, base_times;
+  for (int i = 0; i < pairs; ++i) {
+    result a, b;
+    if (i % 2 == 0) {
+      a = run({prog, nullptr}, input, false);
+      b = run({base, nullptr}, input, false);
+    } else {
+      b = run({base, nullptr}, input, false);
+      a = run({prog, nullptr}, input, false);
+    }
+    if (a.out_bytes != b.out_bytes) {
+      std::fprintf(stderr, "bench: the baseline wrote %zu bytes, not %zu\n",
+                   b.out_bytes, a.out_bytes);
+      return 2;
+    }
+    ratios.push_back(a.seconds / b.seconds);
+    prog_times.push_back(a.seconds);
+    base_times.push_back(b.seconds);
+  }
+  std::printf("pipes: stackmenu %.1f ms, baseline %.1f ms (medians of %d)\n",
+              median(prog_times) * 1e3, median(base_times) * 1e3, pairs);
+  ok &= report("pipes", median(ratios), 1.5, "x",
+               "wall time against the baseline", !quick);
+
+  // 2. On a pseudo-terminal, against cat writing the same bytes to one.
+  char path[] = "/tmp/stackmenu-bench-XXXXXX";
+  int fd = mkstemp(path);
+  std::string bytes = screen_bytes(screen_n);
+  if (fd < 0 || write(fd, bytes.data(), bytes.size()) !=
+                    static_cast<ssize_t>(bytes.size()))
+    die("temporary file");
+  close(fd);
+  std::string screen_input = pushes(screen_n) + "3\n4\n";
+  ratios.clear();
+  for (int i = 0; i < pairs; ++i) {
+    result a = run({prog, nullptr}, screen_input, true, "x");
+    result b = run({"/bin/cat", path, nullptr}, "", true);
+    ratios.push_back(a.seconds / b.seconds);
+  }
+  unlink(path);
+  ok &= report("pty", median(ratios), 2.0, "x",
+               "wall time against cat to a pseudo-terminal", !quick);
+
+  // 3. Peak memory per element, above an empty run.
+  long empty_kb = 1L << 40, full_kb = 1L << 40;
+  std::string fill = pushes(big) + "4\n";
+  for (int i = 0; i < 3; ++i) {
+    empty_kb = std::min(empty_kb, meter.measure("4\n"));
+    full_kb = std::min(full_kb, meter.measure(fill));
+  }
+  double per_element = (full_kb - empty_kb) * 1024.0 / static_cast<double>(big);
+  std::printf("memory: %ld KiB empty, %ld KiB with %zu elements\n", empty_kb,
+              full_kb, big);
+  ok &= report("memory", per_element, 50, "bytes",
+               "peak resident memory per element", !quick);
+
+  // 4. Growth: ten times the elements.
+  std::string small_input = round_trip(small);
+  std::vector<double> growth;
+  for (int i = 0; i < pairs; ++i) {
+    double t_small = run({prog, nullptr}, small_input, false).seconds;
+    double t_big = run({prog, nullptr}, input, false).seconds;
+    growth.push_back(t_big / t_small);
+  }
+  ok &= report("growth", median(growth), 11, "x",
+               "time for 10x the elements (about 10 or less)", !quick);
+  return ok ? 0 : 1;
+}
