@@ -131,6 +131,13 @@ void on_signal(int sig) {
   caught_signal = sig;
 }
 
+void catch_signal(int sig) {
+  struct sigaction catcher {};
+  catcher.sa_handler = on_signal;
+  sigemptyset(&catcher.sa_mask);
+  sigaction(sig, &catcher, nullptr);
+}
+
 // How long the rest of an escape sequence may take to arrive after its first
 // byte. Only a lone Esc ever waits this long.
 const int sequence_ms = 100;
@@ -158,18 +165,17 @@ public:
       sigaddset(&block, sig);
     sigprocmask(SIG_BLOCK, &block, &old_mask_);
     wait_mask_ = old_mask_;
-    for (int sig : wait_signals)
-      sigdelset(&wait_mask_, sig);
 
     caught_signal = 0;
-    struct sigaction catcher {};
-    catcher.sa_handler = on_signal;
-    sigemptyset(&catcher.sa_mask);
     for (std::size_t i = 0; i < count; ++i) {
-      sigaction(wait_signals[i], nullptr, &old_actions_[i]);
-      // A signal that was ignored when the program started stays ignored.
-      if (old_actions_[i].sa_handler != SIG_IGN)
-        sigaction(wait_signals[i], &catcher, nullptr);
+      int sig = wait_signals[i];
+      sigaction(sig, nullptr, &old_actions_[i]);
+      // A signal that whoever started the program ignores or blocks is left
+      // that way.
+      if (old_actions_[i].sa_handler == SIG_IGN || sigismember(&old_mask_, sig))
+        continue;
+      catch_signal(sig);
+      sigdelset(&wait_mask_, sig);
     }
 
     active_ = ::tcgetattr(fd_, &saved_) == 0 && enter();
@@ -246,10 +252,7 @@ private:
     sigprocmask(SIG_UNBLOCK, &just, nullptr);
     ::raise(sig); // a stop returns here once the program is continued
     sigprocmask(SIG_BLOCK, &just, nullptr);
-    struct sigaction catcher {};
-    catcher.sa_handler = on_signal;
-    sigemptyset(&catcher.sa_mask);
-    sigaction(sig, &catcher, nullptr);
+    catch_signal(sig);
     enter();
   }
 

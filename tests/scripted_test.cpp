@@ -60,6 +60,8 @@ const script stack_cases[] = {
    M + P + M + listing({s19}) + M},
   {"NonAsciiStoredAsTyped", "1 gr\xC3\xBC\xC3\x9F\n3\n4\n",
    M + P + M + listing({"gr\xC3\xBC\xC3\x9F"}) + M},
+  {"ControlBytesWrittenAsStored", "1 \x1b[31m\x07\x7f\n3\n4\n",
+   M + P + M + listing({"\x1b[31m\x07\x7f"}) + M},
   {"ChoiceLineCarriesElement", "1 apple\n3\n4\n",
    M + P + M + listing({"apple"}) + M},
 };
