@@ -95,7 +95,8 @@ result run(const std::vector<const char *> &argv, const std::string &input,
   }
   result r;
   static char buf[1 << 17];
-  while (sink >= 0) {
+  bool open = true;
+  while (open) {
     pollfd p[2] = {{sink, POLLIN, 0}, {feed, POLLOUT, 0}};
     if (poll(p, 2, -1) < 0) {
       if (errno == EINTR)
@@ -107,8 +108,7 @@ result run(const std::vector<const char *> &argv, const std::string &input,
       if (n > 0) {
         r.out_bytes += static_cast<std::size_t>(n);
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        close(sink); // end of the pipe, or EIO once the pty has no users
-        sink = -1;
+        open = false; // end of the pipe, or EIO once the pty has no users
       }
     }
     if (feed >= 0 && p[1].revents != 0) {
@@ -123,14 +123,21 @@ result run(const std::vector<const char *> &argv, const std::string &input,
   }
   if (feed >= 0)
     close(feed);
+  // The terminal is hung up only once the child is gone: a child that closes
+  // its output before it exits (as cat does) would otherwise get SIGHUP.
   int status = 0;
   waitpid(pid, &status, 0);
+  close(sink);
   r.seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    std::fprintf(stderr, "bench: %s ended with wait status %d\n", argv[0],
-                 status);
+    if (WIFSIGNALED(status))
+      std::fprintf(stderr, "bench: %s was killed by signal %d\n", argv[0],
+                   WTERMSIG(status));
+    else
+      std::fprintf(stderr, "bench: %s exited with status %d\n", argv[0],
+                   WEXITSTATUS(status));
     std::exit(2);
   }
   return r;
