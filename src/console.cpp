@@ -88,7 +88,7 @@ std::size_t last_char_start(const char *word, std::size_t len) {
 // ---------------------------------------------------------------------------
 
 // The bytes that clear this terminal, worked out once at start.
-char clear_seq[64];
+char clear_seq[128];
 std::size_t clear_len = 0;
 
 int collect_clear(int c) {
@@ -233,7 +233,10 @@ private:
     return ::tcsetattr(fd_, TCSANOW, &raw) == 0;
   }
 
-  void leave() { ::tcsetattr(fd_, TCSANOW, &saved_); }
+  void leave() {
+    if (::tcsetattr(fd_, TCSANOW, &saved_) != 0)
+      warn("cannot restore the terminal's modes");
+  }
 
   // Acts on a signal caught during the wait, with the terminal put back
   // first. A stop leaves the terminal in its usual mode while the program is
