@@ -248,8 +248,9 @@ std::string screen_bytes(std::size_t n) {
 bool report(const char *name, double value, double limit, const char *unit,
             const char *what, bool check) {
   bool ok = !check || value <= limit;
-  std::printf("%-7s %8.2f %-6s (limit %.1f)  %s%s\n", name, value, unit, limit,
-              what, check ? (ok ? "  ok" : "  MISSED") : "");
+  std::printf(
+      "%-7s %8.2f %-6s (limit %.1f)  %s%s\n", name, value, unit, limit, what,
+      check ? (ok ? "  ok" : "  MISSED") : "  (quick round: not checked)");
   return ok;
 }
 
