@@ -91,6 +91,7 @@ std::size_t last_char_start(const char *word, std::size_t len) {
 char clear_seq[128];
 std::size_t clear_len = 0;
 
+// tputs() hands the expanded sequence over one byte at a time.
 int collect_clear(int c) {
   if (clear_len < sizeof clear_seq)
     clear_seq[clear_len++] = static_cast<char>(c);
@@ -127,10 +128,13 @@ const int wait_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
 
 volatile sig_atomic_t caught_signal = 0;
 
+// Only records the signal: the wait acts on it outside the handler, where it
+// is safe to change the terminal's modes and the signal's disposition.
 void on_signal(int sig) {
   caught_signal = sig;
 }
 
+// Without SA_RESTART, so that the signal interrupts the wait's ppoll().
 void catch_signal(int sig) {
   struct sigaction catcher {};
   catcher.sa_handler = on_signal;
@@ -233,6 +237,7 @@ private:
     return ::tcsetattr(fd_, TCSANOW, &raw) == 0;
   }
 
+  // Puts back the modes found when the wait began.
   void leave() {
     if (::tcsetattr(fd_, TCSANOW, &saved_) != 0)
       warn("cannot restore the terminal's modes");
@@ -406,6 +411,7 @@ bool input::fill() {
   }
 }
 
+// The slow side of peek(): the buffer is used up.
 int input::refill() {
   if (eof_ || !fill())
     return EOF;
