@@ -1,8 +1,10 @@
 // Coverage-guided fuzzing of everything the program reads: each input is
 // fed to the whole menu loop as its standard input, with standard output on
-// /dev/null (so there are no key waits), and the stack is emptied after.
+// /dev/null (so there are no key waits); then the stack is checked and
+// emptied.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -35,8 +37,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   console::setup();
   menu();
   console::cout.flush();
+
+  // Whatever the input, every stored element is a terminated, non-empty
+  // word of at most 19 bytes.
   while (datalist.top != nullptr) {
     list::data *old = datalist.top;
+    const char *end = static_cast<const char *>(
+        std::memchr(old->name, '\0', sizeof old->name));
+    if (end == nullptr || end == old->name)
+      __builtin_trap();
+    for (const char *p = old->name; p < end; ++p)
+      if (std::strchr(" \t\n\v\f\r", *p) != nullptr)
+        __builtin_trap();
     datalist.top = old->next;
     delete old;
   }
