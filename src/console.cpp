@@ -302,9 +302,11 @@ int read_key(key_mode &mode) {
     // Alt with a key: the key may itself be a UTF-8 character.
   }
   if (c >= 0xC0) {
+    // A lead byte tells how many continuation bytes follow; a byte that is
+    // not one ends the character early.
     int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-    while (more-- > 0 && is_continuation(c = mode.next_byte(sequence_ms))) {
-    }
+    while (more > 0 && is_continuation(mode.next_byte(sequence_ms)))
+      --more;
   }
   return first;
 }
