@@ -97,6 +97,12 @@ outcome run_command(const std::vector<std::string> &command,
   make_pipe(in);
   make_pipe(out);
   make_pipe(errp);
+  if (options.close_output_early) {
+    // Closed before the child exists, so that its very first write finds
+    // nobody reading.
+    close(out[0]);
+    out[0] = -1;
+  }
   pid_t pid = fork();
   if (pid < 0)
     throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -105,11 +111,6 @@ outcome run_command(const std::vector<std::string> &command,
   close(in[0]);
   close(out[1]);
   close(errp[1]);
-  if (options.close_output_early) {
-    close(out[0]);
-    out[0] = -1;
-  }
-
   // Feed the input and collect both outputs at once, so that neither side
   // can block the other however much it writes.
   outcome result;

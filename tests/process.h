@@ -11,7 +11,7 @@ struct run_options {
   bool close_stdin = false;        // start with descriptor 0 closed
   bool close_stdout = false;       // start with descriptor 1 closed
   bool ignore_sigpipe = false;     // start with SIGPIPE ignored
-  bool close_output_early = false; // close the read end of stdout at once
+  bool close_output_early = false; // no reader on standard output
   std::string stdin_path;          // read standard input from this file
   std::string stdout_path;         // write standard output to this file
   long data_limit = 0;             // RLIMIT_DATA in bytes, 0 for none
