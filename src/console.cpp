@@ -33,8 +33,9 @@ void wait_ready(int fd, short events) {
   }
 }
 
-// Writes all of p to standard output. Returns 0, or the error that stopped it.
-int write_all(const char *p, std::size_t n) {
+// Writes all of p to standard output. Output that cannot be written ends the
+// program with a message and status 1: it is never reported as success.
+void write_out(const char *p, std::size_t n) {
   while (n > 0) {
     ssize_t done = ::write(STDOUT_FILENO, p, n);
     if (done >= 0) {
@@ -43,10 +44,9 @@ int write_all(const char *p, std::size_t n) {
     } else if (errno == EAGAIN) {
       wait_ready(STDOUT_FILENO, POLLOUT);
     } else if (errno != EINTR) {
-      return errno;
+      err(1, "standard output");
     }
   }
-  return 0;
 }
 
 // Blank, tab, line feed, vertical tab, form feed, carriage return.
@@ -346,19 +346,15 @@ void output::put_long(const char *p, std::size_t n) {
   if (n < sizeof buf_) {
     std::memcpy(buf_, p, n);
     len_ = n;
-  } else if (int e = write_all(p, n)) {
-    errno = e;
-    err(1, "standard output");
+  } else {
+    write_out(p, n);
   }
 }
 
 void output::flush() {
   std::size_t n = len_;
   len_ = 0;
-  if (int e = write_all(buf_, n)) {
-    errno = e;
-    err(1, "standard output");
-  }
+  write_out(buf_, n);
 }
 
 output &output::operator<<(shown element) {
