@@ -83,18 +83,22 @@ std::string terminal::screen_with_attributes() {
   return tmux({"capture-pane", "-p", "-e"});
 }
 
+std::string terminal::display(const std::string &format) {
+  std::string text = tmux({"display", "-p", format});
+  if (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  return text;
+}
+
 std::pair<int, int> terminal::cursor() {
-  std::istringstream s(tmux({"display", "-p", "#{cursor_x} #{cursor_y}"}));
+  std::istringstream s(display("#{cursor_x} #{cursor_y}"));
   int x = -1, y = -1;
   s >> x >> y;
   return {x, y};
 }
 
 std::string terminal::title() {
-  std::string t = tmux({"display", "-p", "#{pane_title}"});
-  if (!t.empty() && t.back() == '\n')
-    t.pop_back();
-  return t;
+  return display("#{pane_title}");
 }
 
 void terminal::type(const std::string &text) {
@@ -108,10 +112,9 @@ void terminal::keys(const std::vector<std::string> &names) {
 }
 
 bool terminal::single_key_mode() {
-  std::string tty = tmux({"display", "-p", "#{pane_tty}"});
-  if (!tty.empty() && tty.back() == '\n')
-    tty.pop_back();
-  int fd = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+  if (tty_.empty())
+    tty_ = display("#{pane_tty}"); // the pane's terminal, for its whole life
+  int fd = open(tty_.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
   if (fd < 0)
     return false;
   termios t{};

@@ -46,7 +46,9 @@ public:
   std::string tmux(const std::vector<std::string> &args);
 
 private:
-  std::string dir_, socket_, report_;
+  std::string display(const std::string &format); // tmux's #{...} formats
+
+  std::string dir_, socket_, report_, tty_;
 };
 
 } // namespace testing_support
