@@ -23,6 +23,11 @@ const std::vector<std::string> menu_rows = {
     "Enter your choice :",
 };
 
+// The parent's report of a job that exited with status 0, never stopped, and
+// left the terminal's modes as it found them.
+const std::string exited_cleanly =
+    "exit 0\nmodes same\nstops 0\nstopped-modes same\n";
+
 // The menu alone on a cleared screen, with the cursor after the prompt.
 ::testing::AssertionResult shows_menu(terminal &t) {
   bool ok = t.wait_for([&] {
@@ -169,7 +174,7 @@ TEST(Terminal, ExitAndEndOfInputLeaveBlankScreenAndModesAsFound) {
     t.type("x");
     ASSERT_TRUE(shows_menu(t));
     t.type(way_out);
-    EXPECT_EQ(t.report(), "exit 0\nmodes same\nstops 0\nstopped-modes same\n");
+    EXPECT_EQ(t.report(), exited_cleanly);
     EXPECT_TRUE(blank(t));
   }
 }
@@ -233,7 +238,7 @@ TEST(Terminal, PipedInputStillWaitsForKeysAtTheTerminal) {
   ASSERT_TRUE(waits_for_key(t));
   EXPECT_EQ(t.screen()[1], "alpha");
   t.type("x");
-  EXPECT_EQ(t.report(), "exit 0\nmodes same\nstops 0\nstopped-modes same\n");
+  EXPECT_EQ(t.report(), exited_cleanly);
   EXPECT_TRUE(blank(t));
 }
 
