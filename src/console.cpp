@@ -1,18 +1,14 @@
+// The console's part that is the same on every system: the buffered streams
+// and their reading rules, the visible form of element text, and when output
+// is written out. Everything that touches the system goes through
+// console_sys.h.
 #include "console.h"
 
-#include <cerrno>
 #include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 
-#include <err.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <termios.h>
-#include <unistd.h>
-
-#include <term.h>
+#include "console_sys.h"
 
 namespace console {
 
@@ -20,34 +16,6 @@ output cout;
 input cin;
 
 namespace {
-
-// ---------------------------------------------------------------------------
-// Low-level I/O
-// ---------------------------------------------------------------------------
-
-// Waits until fd is ready, for a descriptor that was left non-blocking by
-// whoever started the program.
-void wait_ready(int fd, short events) {
-  pollfd p{fd, events, 0};
-  while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-  }
-}
-
-// Writes all of p to standard output. Output that cannot be written ends the
-// program with a message and status 1: it is never reported as success.
-void write_out(const char *p, std::size_t n) {
-  while (n > 0) {
-    ssize_t done = ::write(STDOUT_FILENO, p, n);
-    if (done >= 0) {
-      p += done;
-      n -= static_cast<std::size_t>(done);
-    } else if (errno == EAGAIN) {
-      wait_ready(STDOUT_FILENO, POLLOUT);
-    } else if (errno != EINTR) {
-      err(1, "standard output");
-    }
-  }
-}
 
 // Blank, tab, line feed, vertical tab, form feed, carriage return.
 bool is_space(int c) {
@@ -71,260 +39,64 @@ int digit_value(int c, int base) {
   return d < base ? d : -1;
 }
 
-// Where the last character of word[0..len) starts when it is a multi-byte
-// UTF-8 character; len when its bytes do not form such a start.
-std::size_t last_char_start(const char *word, std::size_t len) {
-  std::size_t i = len;
-  while (i > 0 && len - i < 4) {
+// How many bytes a UTF-8 lead byte says its character has; 1 for any other
+// byte, which stands alone.
+std::size_t char_length(unsigned char lead) {
+  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+}
+
+// Where word[0..len) must be cut so that it ends with a whole character: the
+// start of its last character when the limit has cut that one short, else
+// len. Only a character whose lead byte promises more bytes than follow it
+// is cut; a stray continuation byte after a whole character cuts nothing.
+std::size_t whole_chars(const char *word, std::size_t len) {
+  for (std::size_t i = len; i > 0 && len - i < 4;) {
     unsigned char c = static_cast<unsigned char>(word[--i]);
     if (!is_continuation(c))
-      return c >= 0xC0 ? i : len;
+      return len - i < char_length(c) ? i : len;
   }
   return len;
 }
 
-// ---------------------------------------------------------------------------
-// Screen clear
-// ---------------------------------------------------------------------------
-
-// The bytes that clear this terminal, worked out once at start.
-char clear_seq[128];
-std::size_t clear_len = 0;
-
-// tputs() hands the expanded sequence over one byte at a time.
-int collect_clear(int c) {
-  if (clear_len < sizeof clear_seq)
-    clear_seq[clear_len++] = static_cast<char>(c);
-  return c;
-}
-
-// Takes the clear sequence from the terminal's description. A terminal that
-// has none (a hardcopy or dumb terminal) gets nothing; when the terminal is
-// unknown, the ANSI sequence that nearly every emulator understands.
-void load_clear() {
-  clear_len = 0;
-  int status = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &status) != 0) {
-    static const char ansi[] = "\033[H\033[2J";
-    std::memcpy(clear_seq, ansi, sizeof ansi - 1);
-    clear_len = sizeof ansi - 1;
-    return;
-  }
-  char name[] = "clear";
-  const char *cap = tigetstr(name);
-  if (cap != nullptr && cap != reinterpret_cast<char *>(-1))
-    tputs(cap, 1, collect_clear);
-  del_curterm(cur_term);
-}
-
-// ---------------------------------------------------------------------------
-// Key wait
-// ---------------------------------------------------------------------------
-
-// The signals that end or stop a program from the keyboard or from outside.
-// During a key wait the terminal is in single-key mode, so each of them is
-// caught, the terminal put back, and the signal's own action then taken.
-const int wait_signals[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP};
-
-volatile sig_atomic_t caught_signal = 0;
-
-// Only records the signal: the wait acts on it outside the handler, where it
-// is safe to change the terminal's modes and the signal's disposition.
-void on_signal(int sig) {
-  caught_signal = sig;
-}
-
-// Without SA_RESTART, so that the signal interrupts the wait's ppoll().
-void catch_signal(int sig) {
-  struct sigaction catcher {};
-  catcher.sa_handler = on_signal;
-  sigemptyset(&catcher.sa_mask);
-  sigaction(sig, &catcher, nullptr);
-}
-
-// How long the rest of an escape sequence may take to arrive after its first
-// byte. Only a lone Esc ever waits this long.
-const int sequence_ms = 100;
-
-// The terminal a key is read from: standard input when it is the terminal,
-// else the controlling terminal. -1 when there is none.
-int key_fd() {
-  static int tty = -2;
-  if (::isatty(STDIN_FILENO))
-    return STDIN_FILENO;
-  if (tty == -2)
-    tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  return tty;
-}
-
-// Single-key mode for the length of one key wait. Entered by the constructor
-// and left by the destructor, so the terminal is put back on every way out of
-// the wait; the terminating signals put it back too before they act.
-class key_mode {
-public:
-  explicit key_mode(int fd) : fd_(fd) {
-    sigset_t block;
-    sigemptyset(&block);
-    for (int sig : wait_signals)
-      sigaddset(&block, sig);
-    sigprocmask(SIG_BLOCK, &block, &old_mask_);
-    wait_mask_ = old_mask_;
-
-    caught_signal = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-      int sig = wait_signals[i];
-      sigaction(sig, nullptr, &old_actions_[i]);
-      // A signal that whoever started the program ignores or blocks is left
-      // that way.
-      if (old_actions_[i].sa_handler == SIG_IGN || sigismember(&old_mask_, sig))
-        continue;
-      catch_signal(sig);
-      sigdelset(&wait_mask_, sig);
-    }
-
-    active_ = ::tcgetattr(fd_, &saved_) == 0 && enter();
-  }
-
-  ~key_mode() {
-    if (active_)
-      leave();
-    for (std::size_t i = 0; i < count; ++i)
-      sigaction(wait_signals[i], &old_actions_[i], nullptr);
-    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
-  }
-
-  key_mode(const key_mode &) = delete;
-  key_mode &operator=(const key_mode &) = delete;
-
-  bool active() const { return active_; }
-
-  // Reads one byte, waiting at most timeout_ms (forever when negative).
-  // Returns the byte, or -1 when none came in time or the terminal is gone.
-  // A terminating signal that arrives meanwhile ends the program here.
-  int next_byte(int timeout_ms) {
-    for (;;) {
-      pollfd p{fd_, POLLIN, 0};
-      timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-      int ready =
-          ::ppoll(&p, 1, timeout_ms < 0 ? nullptr : &limit, &wait_mask_);
-      if (ready < 0 && errno == EINTR) {
-        take_signal();
-        continue;
-      }
-      if (ready <= 0)
-        return -1;
-      unsigned char c;
-      ssize_t n = ::read(fd_, &c, 1);
-      if (n == 1)
-        return c;
-      if (n < 0 && (errno == EINTR || errno == EAGAIN))
-        continue;
-      return -1; // hangup or a read error: there is no key to wait for
-    }
-  }
-
-private:
-  static constexpr std::size_t count =
-      sizeof wait_signals / sizeof *wait_signals;
-
-  // Unechoed, one byte at a time. Signals from the keyboard stay on, so that
-  // Ctrl-C, Ctrl-\ and Ctrl-Z work here as they do anywhere else.
-  bool enter() {
-    termios raw = saved_;
-    raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    return ::tcsetattr(fd_, TCSANOW, &raw) == 0;
-  }
-
-  // Puts back the modes found when the wait began.
-  void leave() {
-    if (::tcsetattr(fd_, TCSANOW, &saved_) != 0)
-      warn("cannot restore the terminal's modes");
-  }
-
-  // Acts on a signal caught during the wait, with the terminal put back
-  // first. A stop leaves the terminal in its usual mode while the program is
-  // stopped, and single-key mode returns when it continues. Any other signal
-  // ends the program by that same signal, so its parent sees what happened.
-  void take_signal() {
-    int sig = caught_signal;
-    caught_signal = 0;
-    if (sig == 0)
-      return;
-    leave();
-    sigset_t just;
-    sigemptyset(&just);
-    sigaddset(&just, sig);
-    std::signal(sig, SIG_DFL);
-    sigprocmask(SIG_UNBLOCK, &just, nullptr);
-    ::raise(sig); // a stop returns here once the program is continued
-    sigprocmask(SIG_BLOCK, &just, nullptr);
-    catch_signal(sig);
-    enter();
-  }
-
-  int fd_;
-  termios saved_{};
-  bool active_ = false;
-  sigset_t old_mask_{}, wait_mask_{};
-  struct sigaction old_actions_[count] {};
-};
-
-// Reads the bytes of one key, so that no part of it reaches the next read:
-// an escape sequence (ESC [ ... final, ESC O x), Alt with a key (ESC x), a
-// lone Esc, or a whole UTF-8 character. Returns the key's first byte.
-int read_key(key_mode &mode) {
-  int first = mode.next_byte(-1);
-  if (first < 0)
+// The length of the well-formed UTF-8 character of two or more bytes at p,
+// with its code point in cp; 0 when the bytes at p are not one (a stray
+// continuation byte, an overlong form, a surrogate, a cut character).
+std::size_t utf8_char(const unsigned char *p, unsigned &cp) {
+  static const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
+  std::size_t n = char_length(p[0]);
+  if (n == 1 || p[0] < 0xC2 || p[0] > 0xF4)
     return 0;
-  int c = first;
-  if (first == 0x1B) {
-    c = mode.next_byte(sequence_ms);
-    if (c == '[') {
-      // Control sequence: parameter and intermediate bytes, then one final
-      // byte. The Linux console's F1-F5 add one byte after a second '['.
-      c = mode.next_byte(sequence_ms);
-      if (c == '[') {
-        mode.next_byte(sequence_ms);
-        return first;
-      }
-      while (c >= 0x20 && c <= 0x3F)
-        c = mode.next_byte(sequence_ms);
-      return first;
-    }
-    if (c == 'O') {
-      mode.next_byte(sequence_ms);
-      return first;
-    }
-    if (c < 0)
-      return first; // a lone Esc
-    // Alt with a key: the key may itself be a UTF-8 character.
+  cp = p[0] & (0x7F >> n);
+  for (std::size_t i = 1; i < n; ++i) {
+    if (!is_continuation(p[i]))
+      return 0; // also stops at the terminating NUL
+    cp = cp << 6 | (p[i] & 0x3F);
   }
-  if (c >= 0xC0) {
-    // A lead byte tells how many continuation bytes follow; a byte that is
-    // not one ends the character early.
-    int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-    while (more > 0 && is_continuation(mode.next_byte(sequence_ms)))
-      --more;
-  }
-  return first;
+  if (cp < least[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
+    return 0;
+  return n;
 }
 
-// Makes sure descriptors 0, 1 and 2 are open, so that a file the program
-// opens later can never land on one of them. A closed standard input reads
-// as empty; a closed standard output stays unwritable and is reported at the
-// first write.
-void hold_standard_fds() {
-  const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-      continue;
-    int held = ::open("/dev/null", modes[fd]);
-    if (held >= 0 && held != fd) {
-      ::dup2(held, fd);
-      ::close(held);
-    }
+// Where the last screenful of text begins: as many whole lines from its end
+// as the screen has rows, counting a line longer than the screen is wide as
+// the rows it wraps onto.
+std::size_t screenful_start(const char *text, std::size_t n, sys::size screen) {
+  if (screen.rows <= 0 || screen.cols <= 0)
+    return 0;
+  long rows = 0;
+  std::size_t end = n;
+  for (;;) {
+    std::size_t start = end, chars = 0;
+    for (; start > 0 && text[start - 1] != '\n'; --start)
+      chars += !is_continuation(static_cast<unsigned char>(text[start - 1]));
+    long need =
+        chars == 0 ? 1 : static_cast<long>((chars - 1) / screen.cols + 1);
+    if (rows + need > screen.rows && rows > 0)
+      return end + 1; // the line after this one is the first that fits
+    rows += need;
+    if (start == 0)
+      return 0;
+    end = start - 1;
   }
 }
 
@@ -335,7 +107,7 @@ void hold_standard_fds() {
 // ---------------------------------------------------------------------------
 
 void output::reset(bool terminal) {
-  len_ = 0;
+  len_ = mark_ = screen_len_ = 0;
   terminal_ = terminal;
 }
 
@@ -347,34 +119,89 @@ void output::put_long(const char *p, std::size_t n) {
     std::memcpy(buf_, p, n);
     len_ = n;
   } else {
-    write_out(p, n);
+    if (terminal_)
+      remember(p, n);
+    sys::write_out(p, n);
   }
 }
 
 void output::flush() {
   std::size_t n = len_;
-  len_ = 0;
-  write_out(buf_, n);
+  if (terminal_)
+    remember(buf_ + mark_, n - mark_);
+  len_ = mark_ = 0;
+  sys::write_out(buf_, n);
+}
+
+// Adds text to the record of the screen, keeping only its latest part. The
+// oldest text is dropped a quarter of the record at a time, so that a long
+// listing moves the record seldom.
+void output::remember(const char *p, std::size_t n) {
+  const std::size_t cap = sizeof screen_;
+  if (n >= cap) {
+    std::memcpy(screen_, p + n - cap, cap);
+    screen_len_ = cap;
+    return;
+  }
+  if (screen_len_ + n > cap) {
+    std::size_t drop = screen_len_ + n - cap;
+    if (drop < cap / 4)
+      drop = screen_len_ < cap / 4 ? screen_len_ : cap / 4;
+    std::memmove(screen_, screen_ + drop, screen_len_ - drop);
+    screen_len_ -= drop;
+  }
+  std::memcpy(screen_ + screen_len_, p, n);
+  screen_len_ += n;
+}
+
+void output::cleared() {
+  screen_len_ = 0;
+  mark_ = len_;
+}
+
+void output::repaint() {
+  flush();
+  std::size_t start = screenful_start(screen_, screen_len_, sys::screen_size());
+  std::size_t n = screen_len_ - start;
+  std::memmove(screen_, screen_ + start, n);
+  screen_len_ = n;
+  sys::clear(*this);
+  mark_ = len_; // the clear itself is not part of what the screen shows
+  flush();
+  sys::write_out(screen_, n);
 }
 
 output &output::operator<<(shown element) {
   if (!terminal_)
     return *this << element.text;
-  // On a terminal, control characters are written as the terminal echoes
-  // them while they are typed: ^[ for ESC, ^G for BEL, ^? for DEL.
-  const char *run = element.text;
-  for (const char *p = run;; ++p) {
-    unsigned char c = static_cast<unsigned char>(*p);
-    bool control = (c < 0x20 && !is_space(c)) || c == 0x7F;
-    if (c != '\0' && !control)
-      continue;
-    put(run, static_cast<std::size_t>(p - run));
-    if (c == '\0')
-      break;
-    char caret[2] = {'^', static_cast<char>(c ^ 0x40)};
-    put(caret, 2);
-    run = p + 1;
+  // On a terminal, controls are written in the form that the terminal uses
+  // to echo them (^[ for ESC, ^G for BEL, ^? for DEL), and C1 controls in
+  // the form cat -v uses (M-^[ for CSI), whether they come as a UTF-8
+  // character or as a byte that is no part of one. Every other character,
+  // and every other byte, is written as stored.
+  const unsigned char *p =
+      reinterpret_cast<const unsigned char *>(element.text);
+  const unsigned char *run = p;
+  while (*p != '\0') {
+    unsigned cp = *p;
+    std::size_t n = cp >= 0x80 ? utf8_char(p, cp) : 1;
+    if (n == 0) {
+      n = 1;
+      cp = *p;
+    }
+    bool c0 = (cp < 0x20 && !is_space(static_cast<int>(cp))) || cp == 0x7F;
+    bool c1 = cp >= 0x80 && cp <= 0x9F;
+    if (c0 || c1) {
+      put(reinterpret_cast<const char *>(run),
+          static_cast<std::size_t>(p - run));
+      const char visible[] = {'M', '-', '^',
+                              static_cast<char>((cp & 0x7F) ^ 0x40)};
+      put(c1 ? visible : visible + 2, c1 ? 4 : 2);
+      run = p + n;
+    }
+    p += n;
   }
+  put(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
   return *this;
 }
 
@@ -391,22 +218,14 @@ void input::reset() {
 // output is written out first.
 bool input::fill() {
   cout.flush();
-  for (;;) {
-    ssize_t n = ::read(STDIN_FILENO, buf_, sizeof buf_);
-    if (n > 0) {
-      pos_ = 0;
-      end_ = static_cast<std::size_t>(n);
-      return true;
-    }
-    if (n == 0) {
-      eof_ = true;
-      return false;
-    }
-    if (errno == EAGAIN)
-      wait_ready(STDIN_FILENO, POLLIN);
-    else if (errno != EINTR)
-      err(1, "standard input");
+  std::size_t n = sys::read_in(buf_, sizeof buf_);
+  if (n == 0) {
+    eof_ = true;
+    return false;
   }
+  pos_ = 0;
+  end_ = n;
+  return true;
 }
 
 // The slow side of peek(): the buffer is used up.
@@ -504,7 +323,7 @@ void input::read_word(char *word, std::size_t size) {
         // Full. A character cut in two by the limit is left out whole.
         keeping = false;
         if (is_continuation(*p))
-          len = last_char_start(word, len);
+          len = whole_chars(word, len);
       } else {
         word[len++] = static_cast<char>(*p);
       }
@@ -521,30 +340,22 @@ void input::read_word(char *word, std::size_t size) {
 // ---------------------------------------------------------------------------
 
 void setup() {
-  hold_standard_fds();
-  bool terminal = ::isatty(STDOUT_FILENO);
-  cout.reset(terminal);
+  cout.reset(sys::setup());
   cin.reset();
-  if (terminal)
-    load_clear();
 }
 
 void clrscr() {
-  if (cout.terminal_)
-    cout.put(clear_seq, clear_len);
+  if (!cout.terminal())
+    return;
+  sys::clear(cout);
+  cout.cleared();
 }
 
 int getch() {
   if (!cout.terminal())
     return 0; // nobody is looking at a screen: nothing to wait for
   cout.flush();
-  int fd = key_fd();
-  if (fd < 0)
-    return 0;
-  key_mode mode(fd);
-  if (!mode.active())
-    return 0;
-  return read_key(mode);
+  return sys::wait_key();
 }
 
 } // namespace console

@@ -6,7 +6,10 @@
 // piped through the program costs few system calls, and a person at the
 // terminal still sees every prompt before it is answered.
 //
-// This is the only part of the program that knows about terminals.
+// This is the only part of the program that knows about terminals. This
+// file and console.cpp are the same on every system; what differs (raw reads
+// and writes, the clear, the key wait, signals) sits behind console_sys.h, in
+// one file per system.
 #pragma once
 
 #include <cstddef>
@@ -15,8 +18,9 @@
 namespace console {
 
 // Element text as the user typed it. Written to a terminal, its control
-// characters are shown in caret notation (ESC as ^[), so that an element can
-// never act on the screen; written anywhere else, it goes out as stored.
+// characters are shown in a visible form (ESC as ^[, the C1 control CSI as
+// M-^[), so that an element can never act on the screen; written anywhere
+// else, it goes out as stored.
 struct shown {
   const char *text;
 };
@@ -38,8 +42,17 @@ public:
   void reset(bool terminal);
   bool terminal() const { return terminal_; }
 
+  // Bytes for the terminal itself, such as a clear sequence.
+  void control(const char *p, std::size_t n) { put(p, n); }
+
+  // On a terminal, the screen holds what was written since the last clear.
+  // cleared() starts that record afresh; repaint() clears the screen and
+  // writes the last screenful of it again, for a program that was stopped
+  // while the shell wrote over its screen.
+  void cleared();
+  void repaint();
+
 private:
-  friend void clrscr();
   // Inline, so that the length of a literal is known where it is written.
   void put(const char *p, std::size_t n) {
     if (n > sizeof buf_ - len_)
@@ -48,10 +61,15 @@ private:
     len_ += n;
   }
   void put_long(const char *p, std::size_t n);
+  void remember(const char *p, std::size_t n);
 
   char buf_[1 << 16];
   std::size_t len_ = 0;
   bool terminal_ = false;
+  // What the screen shows: the text written out since the last clear (its
+  // latest part when there was more), and where in buf_ such text begins.
+  char screen_[1 << 16];
+  std::size_t screen_len_ = 0, mark_ = 0;
 };
 
 // Standard input, read in large blocks. Reads follow the rules of formatted
