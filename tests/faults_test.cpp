@@ -2,6 +2,7 @@
 // closed, and input far larger than any word or line the program keeps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <string>
 
@@ -63,6 +64,49 @@ INSTANTIATE_TEST_SUITE_P(
         write_fault{"BrokenPipeWithSigpipeIgnored", broken_pipe_ignored(),
                     "Broken pipe"}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// System calls that fail in ways the program could loop on forever: each
+// ends the program with a one-line message and status 1 instead. The run is
+// cut short after ten seconds, so that a program that loops fails the test.
+struct system_fault {
+  const char *name; // the fault, as FAULTY_IO names it
+  bool close_stdin;
+  const char *message;
+};
+
+std::ostream &operator<<(std::ostream &os, const system_fault &f) {
+  return os << f.name;
+}
+
+class SystemFault : public ::testing::TestWithParam<system_fault> {};
+
+TEST_P(SystemFault, EndsTheProgramWithAMessage) {
+  run_options o;
+  o.prefix = {"timeout", "10"};
+  o.close_stdin = GetParam().close_stdin;
+  o.env = {std::string("LD_PRELOAD=") + FAULTY_IO_PATH,
+           std::string("FAULTY_IO=") + GetParam().name,
+           "ASAN_OPTIONS=verify_asan_link_order=0"};
+  auto r = run("4\n", o);
+  EXPECT_TRUE(r.exited(1)) << "wait status " << r.status;
+  EXPECT_EQ(r.err, std::string("stackmenu: ") + GetParam().message + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, SystemFault,
+    ::testing::Values(system_fault{"write-returns-0", false,
+                                   "standard output: Input/output error"},
+                      system_fault{"output-poll-fails", false,
+                                   "standard output: Invalid argument"},
+                      system_fault{"input-poll-fails", false,
+                                   "standard input: Invalid argument"},
+                      system_fault{"open-fails", true,
+                                   "/dev/null: Too many open files"}),
+    [](const auto &info) {
+      std::string name = info.param.name;
+      name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+      return name;
+    });
 
 TEST(Faults, BrokenPipeWithSigpipeAtDefaultKillsBySigpipe) {
   run_options o;

@@ -63,6 +63,8 @@ void make_pipe(int fds[2]) {
              static_cast<rlim_t>(o.data_limit)};
     setrlimit(RLIMIT_DATA, &r);
   }
+  for (const std::string &e : o.env)
+    putenv(const_cast<char *>(e.c_str()));
   std::vector<char *> argv;
   for (const std::string &a : command)
     argv.push_back(const_cast<char *>(a.c_str()));

@@ -16,6 +16,7 @@ struct run_options {
   std::string stdout_path;         // write standard output to this file
   long data_limit = 0;             // RLIMIT_DATA in bytes, 0 for none
   std::vector<std::string> prefix; // run under this command (valgrind ...)
+  std::vector<std::string> env;    // NAME=VALUE settings added for the run
 };
 
 struct outcome {

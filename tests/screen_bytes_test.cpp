@@ -1,50 +1,122 @@
-// The bytes the program writes to a terminal to clear it, by terminal type.
+// The bytes the program writes to a terminal, where a rendered screen
+// cannot show them: the clear sequence by terminal type, and element text
+// in its visible form.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include "process.h"
 
 namespace {
 
-// Runs the program on a new pseudo-terminal with TERM set to term (unset
-// when null), types "4" and Enter, and returns all that reached the screen.
-std::string screen_bytes(const char *term) {
-  int master = -1;
-  winsize size{24, 80, 0, 0};
-  pid_t pid = forkpty(&master, nullptr, nullptr, &size);
-  if (pid == 0) {
-    if (term != nullptr)
-      setenv("TERM", term, 1);
-    else
-      unsetenv("TERM");
-    execl(testing_support::program(), testing_support::program(), nullptr);
-    _exit(127);
+// A command on a new pseudo-terminal of its own, with TERM set to term
+// (unset when null), read and typed at from the test.
+class pty_session {
+public:
+  pty_session(const char *term, bool echo = true,
+              std::vector<std::string> command = {testing_support::program()}) {
+    winsize size{24, 80, 0, 0};
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      if (term != nullptr)
+        setenv("TERM", term, 1);
+      else
+        unsetenv("TERM");
+      termios modes{};
+      tcgetattr(0, &modes);
+      if (!echo)
+        modes.c_lflag &= ~ECHO;
+      tcsetattr(0, TCSANOW, &modes);
+      std::vector<char *> argv;
+      for (std::string &a : command)
+        argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execvp(argv[0], argv.data());
+      _exit(127);
+    }
+    EXPECT_GT(pid_, 0);
   }
-  EXPECT_GT(pid, 0);
+
+  ~pty_session() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    close(master_);
+  }
+
+  void type(const std::string &text) {
+    EXPECT_EQ(write(master_, text.data(), text.size()),
+              static_cast<ssize_t>(text.size()));
+  }
+
+  // Reads until what reached the screen contains text, for up to ten
+  // seconds; false when it never does.
+  bool expect(const std::string &text) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (out_.find(text, seen_) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > until)
+        return false;
+      read_some(100);
+    }
+    seen_ = out_.find(text, seen_) + text.size();
+    return true;
+  }
+
+  const std::string &output() const { return out_; }
+
+  // Everything that reached the screen until the command ended, and its
+  // exit status.
+  std::string finish(int &status) {
+    while (read_some(10000)) {
+    }
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return out_;
+  }
+
+private:
+  // False once the terminal is hung up (EIO after the command exited) or
+  // nothing came in timeout_ms.
+  bool read_some(int timeout_ms) {
+    pollfd p{master_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0)
+      return false;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(master_, buf, sizeof buf)) < 0 && errno == EINTR) {
+    }
+    if (n <= 0)
+      return false;
+    out_.append(buf, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string out_;
+  std::size_t seen_ = 0;
+};
+
+// The program on a terminal of type term, with "4" and Enter typed before
+// it reads: all that reached the screen.
+std::string exit_screen(const char *term) {
+  pty_session s(term);
   // Typed before the program reads: the terminal echoes it at once and
   // holds it until then.
-  EXPECT_EQ(write(master, "4\n", 2), 2);
-  std::string out;
-  char buf[4096];
-  for (;;) {
-    ssize_t n = read(master, buf, sizeof buf);
-    if (n > 0)
-      out.append(buf, static_cast<std::size_t>(n));
-    else if (n < 0 && errno == EINTR)
-      continue;
-    else
-      break; // EIO once the program has exited
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(master);
+  s.type("4\n");
+  int status = -1;
+  std::string out = s.finish(status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   return out;
 }
@@ -52,22 +124,74 @@ std::string screen_bytes(const char *term) {
 const std::string menu_start = "Your Options : \r\n";
 
 TEST(Clear, UsesTheTerminalsOwnClearSequence) {
-  std::string out = screen_bytes("screen");
+  std::string out = exit_screen("screen");
   EXPECT_NE(out.find("\x1b[H\x1b[J" + menu_start), std::string::npos) << out;
+}
+
+// vt100's clear asks for padding after it: the whole of it is written, as
+// tput writes it to the same kind of terminal.
+TEST(Clear, PaddedSequenceIsWrittenWhole) {
+  pty_session tput("vt100", true, {"tput", "clear"});
+  int status = -1;
+  std::string clear = tput.finish(status);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  ASSERT_GT(clear.size(), 128u) << "vt100's clear is no longer padded";
+  std::string out = exit_screen("vt100");
+  EXPECT_NE(out.find(clear + menu_start), std::string::npos);
 }
 
 TEST(Clear, FallsBackToAnsiWhenTerminalIsUnknown) {
   for (const char *term :
        {static_cast<const char *>(nullptr), "no-such-term"}) {
-    std::string out = screen_bytes(term);
+    std::string out = exit_screen(term);
     EXPECT_NE(out.find("\x1b[H\x1b[2J" + menu_start), std::string::npos) << out;
   }
 }
 
 TEST(Clear, DumbTerminalGetsNoEscapeBytes) {
-  std::string out = screen_bytes("dumb");
+  std::string out = exit_screen("dumb");
   EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
   EXPECT_NE(out.find(menu_start), std::string::npos) << out;
+}
+
+// Controls in a listed element reach the terminal in a visible form, C1
+// controls included, whether typed as a bare byte or as a UTF-8 character;
+// every other character, and every other byte, is written as typed. The
+// terminal does not echo, so all that reaches it is the program's.
+TEST(Listing, ControlsAreWrittenVisiblyAndTheRestAsTyped) {
+  struct element {
+    std::string typed, shown;
+  };
+  // Ctrl-V makes the terminal take the DEL as a character, not an erase.
+  // clang-format off
+  const element elements[] = {
+      {"c0\x1b[2J\x07\x16\x7f",     "c0^[[2J^G^?"},
+      {"csi\x9b" "31m",             "csiM-^[31m"},
+      {"utf8csi\xc2\x9b" "31m",     "utf8csiM-^[31m"},
+      {"ss3\x8f" "P",               "ss3M-^OP"},
+      {"nel\xc2\x85\x80\x9f",       "nelM-^EM-^@M-^_"},
+      {"text\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0",
+       "text\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0"},
+      {"bytes\xa9\xff\xc3",         "bytes\xa9\xff\xc3"},
+      {"overlong\xc0\x9b",          "overlong\xc0M-^["},
+  };
+  // clang-format on
+  pty_session s("xterm", false);
+  std::string expected;
+  for (const element &e : elements) {
+    ASSERT_TRUE(s.expect("Enter your choice : "));
+    s.type("1 " + e.typed + "\n");
+    expected = "\r\n" + e.shown + expected;
+  }
+  ASSERT_TRUE(s.expect("Enter your choice : "));
+  s.type("3\n");
+  ASSERT_TRUE(s.expect(expected)) << ::testing::PrintToString(s.output());
+  s.type("k");
+  ASSERT_TRUE(s.expect("Enter your choice : "));
+  s.type("4\n");
+  int status = -1;
+  s.finish(status);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 } // namespace

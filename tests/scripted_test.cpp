@@ -136,6 +136,12 @@ const script long_word_cases[] = {
   {"CharacterEndingAtNineteenKept",
    "1 " + std::string(17, 'a') + "\xC3\xA9" + "b\n3\n4\n",
    M + P + M + listing({std::string(17, 'a') + "\xC3\xA9"}) + M},
+  {"StrayContinuationByteCutsNothingWhole",
+   "1 " + std::string(17, 'a') + "\xC3\xA9\xA9" + "\n3\n4\n",
+   M + P + M + listing({std::string(17, 'a') + "\xC3\xA9"}) + M},
+  {"LeadByteAtLimitWithContinuationAfterIsLeftOut",
+   "1 " + std::string(18, 'a') + "\xE2\x82\xAC" + "\n3\n4\n",
+   M + P + M + listing({std::string(18, 'a')}) + M},
   {"VeryLongWord", "1 " + std::string(100000, 'w') + " 3\n4\n",
    M + P + M + listing({std::string(19, 'w')}) + M},
 };

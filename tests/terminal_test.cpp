@@ -127,11 +127,21 @@ TEST(Terminal, WholeKeyIsConsumedAtKeyWait) {
       {"M-x"},
       {"-l", "\xC3\xA9"},
       {"-l", "\xE2\x82\xAC"},
+      {"-l", "\x1b\x1b[A"},   // Alt+Up, rxvt-style
+      {"-l", "\x1b\x1b[11~"}, // Alt+F1, rxvt-style
+      {"-l", "\x1b\x1b"},     // Alt+Esc
+      {"-l", "\x1bO2P"},      // Shift+F1 in SS3 form
+      {"-l", "\x1bO1;2P"},
+      {"-H", "9b", "41"},             // 8-bit CSI: Up
+      {"-H", "9b", "31", "35", "7e"}, // 8-bit CSI: F5
+      {"-H", "8f", "50"},             // 8-bit SS3: F1
+      {"C-s"},                        // not taken by flow control
+      {"C-q"},
   };
   terminal t;
   ASSERT_TRUE(shows_menu(t));
   for (const auto &key : key_presses) {
-    SCOPED_TRACE(key.back());
+    SCOPED_TRACE(::testing::PrintToString(key));
     t.type("3\n");
     ASSERT_TRUE(waits_for_key(t));
     t.keys(key);
@@ -139,6 +149,10 @@ TEST(Terminal, WholeKeyIsConsumedAtKeyWait) {
   }
   t.type("3\n");
   ASSERT_TRUE(waits_for_key(t));
+  t.type("x");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), exited_cleanly); // flow control among the modes
 }
 
 TEST(Terminal, ControlCharactersInElementsAreShownAsCarets) {
@@ -180,53 +194,142 @@ TEST(Terminal, ExitAndEndOfInputLeaveBlankScreenAndModesAsFound) {
 }
 
 struct deadly {
+  const char *name;
   int sig;
   const char *key; // typed at the keyboard, or sent with kill when null
 };
 
-TEST(Terminal, TerminatingSignalAtKeyWaitRestoresModesAndKills) {
-  const deadly cases[] = {
-      {SIGINT, "C-c"},    {SIGQUIT, "C-\\"}, {SIGINT, nullptr},
-      {SIGTERM, nullptr}, {SIGHUP, nullptr}, {SIGQUIT, nullptr},
-  };
-  for (const deadly &d : cases) {
-    SCOPED_TRACE(std::string(strsignal(d.sig)) + (d.key ? " by key" : ""));
-    terminal t;
-    ASSERT_TRUE(shows_menu(t));
-    t.type("3\n");
-    ASSERT_TRUE(waits_for_key(t));
-    if (d.key != nullptr)
-      t.keys({d.key});
-    else
-      kill(t.job(), d.sig);
-    EXPECT_EQ(t.report(), "signal " + std::to_string(d.sig) +
-                              "\nmodes same\nstops 0\nstopped-modes same\n");
-  }
+std::ostream &operator<<(std::ostream &os, const deadly &d) {
+  return os << d.name;
 }
 
-TEST(Terminal, StopAtKeyWaitRestoresModesAndWaitGoesOnAfter) {
-  for (const char *how : {"C-z", "kill"}) {
-    SCOPED_TRACE(how);
-    terminal t;
-    ASSERT_TRUE(shows_menu(t));
-    t.type("1 kept\n");
-    ASSERT_TRUE(shows_menu(t));
-    t.type("3\n");
-    ASSERT_TRUE(waits_for_key(t));
-    if (std::string(how) == "kill")
-      kill(t.job(), SIGTSTP);
-    else
-      t.keys({how});
-    // The parent continues the job at once; the wait must go on, in
-    // single-key mode, with the listing still on the screen.
-    ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
-    ASSERT_TRUE(waits_for_key(t));
-    EXPECT_EQ(t.screen()[1], "kept");
-    t.type("x");
-    ASSERT_TRUE(shows_menu(t));
-    t.type("4\n");
-    EXPECT_EQ(t.report(), "exit 0\nmodes same\nstops 1\nstopped-modes same\n");
-  }
+class TerminatingSignal : public ::testing::TestWithParam<deadly> {};
+
+// Every signal that ends the program by default, sent during a key wait:
+// the terminal is put back first, then the program ends by that signal.
+TEST_P(TerminatingSignal, AtKeyWaitRestoresModesAndKills) {
+  const deadly &d = GetParam();
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t));
+  if (d.key != nullptr)
+    t.keys({d.key});
+  else
+    kill(t.job(), d.sig);
+  EXPECT_EQ(t.report(), "signal " + std::to_string(d.sig) +
+                            "\nmodes same\nstops 0\nstopped-modes same\n");
+}
+
+// clang-format off
+const deadly deadly_signals[] = {
+    {"CtrlC", SIGINT, "C-c"},    {"CtrlBackslash", SIGQUIT, "C-\\"},
+    {"SIGINT", SIGINT, nullptr}, {"SIGTERM", SIGTERM, nullptr},
+    {"SIGHUP", SIGHUP, nullptr}, {"SIGQUIT", SIGQUIT, nullptr},
+    {"SIGUSR1", SIGUSR1, nullptr}, {"SIGUSR2", SIGUSR2, nullptr},
+    {"SIGALRM", SIGALRM, nullptr}, {"SIGVTALRM", SIGVTALRM, nullptr},
+    {"SIGPROF", SIGPROF, nullptr}, {"SIGXCPU", SIGXCPU, nullptr},
+    {"SIGXFSZ", SIGXFSZ, nullptr}, {"SIGPIPE", SIGPIPE, nullptr},
+    {"SIGABRT", SIGABRT, nullptr}, {"SIGSEGV", SIGSEGV, nullptr},
+    {"SIGBUS", SIGBUS, nullptr},   {"SIGFPE", SIGFPE, nullptr},
+    {"SIGILL", SIGILL, nullptr},   {"SIGTRAP", SIGTRAP, nullptr},
+    {"SIGSYS", SIGSYS, nullptr},   {"SIGIO", SIGIO, nullptr},
+    {"SIGPWR", SIGPWR, nullptr},   {"SIGSTKFLT", SIGSTKFLT, nullptr},
+    {"SIGRTMIN", SIGRTMIN, nullptr}, {"SIGRTMAX", SIGRTMAX, nullptr},
+};
+// clang-format on
+
+INSTANTIATE_TEST_SUITE_P(Terminal, TerminatingSignal,
+                         ::testing::ValuesIn(deadly_signals),
+                         [](const auto &info) {
+                           return std::string(info.param.name);
+                         });
+
+struct stop {
+  const char *name;
+  int sig;
+  const char *key;           // typed at the keyboard, or sent with kill
+  const char *stopped_modes; // "same" when the program could put them back
+};
+
+std::ostream &operator<<(std::ostream &os, const stop &s) {
+  return os << s.name;
+}
+
+class StopAtKeyWait : public ::testing::TestWithParam<stop> {};
+
+// A stop of any kind at a key wait, then the continue that a shell's fg
+// sends. The parent, as a shell does, puts its own modes back while the job
+// is stopped and writes over the screen; on the continue the wait goes on
+// in single-key mode, with the screen as it was before the stop.
+TEST_P(StopAtKeyWait, RestoresModesThenWaitGoesOnRepainted) {
+  const stop &s = GetParam();
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1 kept\n");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1 top\n");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(t.wait_for_row(2, "kept"));
+  auto before = t.screen();
+  auto cursor = t.cursor();
+  if (s.key != nullptr)
+    t.keys({s.key});
+  else
+    kill(t.job(), s.sig);
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(t.wait_for([&] { return t.screen() == before; }))
+      << "not repainted:\n"
+      << t.screen_text();
+  EXPECT_EQ(t.cursor(), cursor);
+  t.type("x");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), std::string("exit 0\nmodes same\nstops 1\n") +
+                            "stopped-modes " + s.stopped_modes + "\n");
+}
+
+// SIGSTOP cannot be caught, so the terminal stays in single-key mode while
+// the program is stopped; the shell's modes replace it until the continue.
+const stop stops[] = {
+    {"CtrlZ", SIGTSTP, "C-z", "same"},
+    {"SIGTSTP", SIGTSTP, nullptr, "same"},
+    {"SIGTTIN", SIGTTIN, nullptr, "same"},
+    {"SIGTTOU", SIGTTOU, nullptr, "same"},
+    {"SIGSTOP", SIGSTOP, nullptr, "changed"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Terminal, StopAtKeyWait, ::testing::ValuesIn(stops),
+                         [](const auto &info) {
+                           return std::string(info.param.name);
+                         });
+
+// A listing longer than the screen: the repaint shows its last screenful,
+// as the screen did before the stop.
+TEST(Terminal, RepaintAfterStopShowsLastScreenfulOfLongListing) {
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  std::string pushes;
+  for (int i = 0; i < 40; ++i)
+    pushes += "1 e" + std::to_string(i) + "\n";
+  t.type(pushes);
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(t.wait_for_row(23, "e0"));
+  auto before = t.screen();
+  EXPECT_EQ(before[0], "e23");
+  kill(t.job(), SIGSTOP);
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(t.wait_for([&] { return t.screen() == before; }))
+      << "not repainted:\n"
+      << t.screen_text();
+  t.type("x");
+  EXPECT_TRUE(shows_menu(t));
 }
 
 // Input from a pipe, screen on the terminal: each key wait still waits for

@@ -1,18 +1,22 @@
 // ttyparent REPORT -- COMMAND...
 //
 // Runs COMMAND as the foreground job of the terminal on standard input, the
-// way a job-control shell would, but repairs nothing afterwards: it records
-// how the job ended and whether the terminal's modes are what they were
-// before it started, both while the job is stopped and after it has ended.
-// A stopped job is continued at once. The report is written to REPORT, the
-// job's process id to REPORT.pid; then this parent waits to be killed, so
-// that the screen stays as the job left it.
+// way a job-control shell would: it records how the job ended and whether
+// the terminal's modes are what they were before it started, both while the
+// job is stopped and after it has ended. When the job stops, this parent
+// does what a shell does: it takes the terminal back, puts its own modes
+// back on it, and says so on the screen; then it continues the job at once
+// in the foreground, as fg would. After the job has ended it repairs
+// nothing. The report is written to REPORT, the job's process id to
+// REPORT.pid; then this parent waits to be killed, so that the screen stays
+// as the job left it.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -60,6 +64,8 @@ int main(int argc, char **argv) {
     tcsetpgrp(0, getpid());
     signal(SIGTTOU, SIG_DFL);
     signal(SIGTTIN, SIG_DFL);
+    rlimit no_core{0, 0}; // the tests end jobs by signals that dump core
+    setrlimit(RLIMIT_CORE, &no_core);
     execvp(argv[3], argv + 3);
     _exit(127);
   }
@@ -79,6 +85,11 @@ int main(int argc, char **argv) {
     termios now{};
     tcgetattr(0, &now);
     stopped_modes_same = stopped_modes_same && same_modes(before, now);
+    tcsetpgrp(0, getpgrp());
+    tcsetattr(0, TCSADRAIN, &before);
+    const char note[] = "\r\n[job stopped]\r\n$ fg\r\n";
+    if (write(1, note, sizeof note - 1) < 0) {
+    }
     write_file(report + ".stopped", std::to_string(stops) + "\n");
     tcsetpgrp(0, job);
     kill(-job, SIGCONT);
