@@ -338,6 +338,6 @@ int main(int argc, char **argv) {
     growth.push_back(t_big / t_small);
   }
   ok &= report("growth", median(growth), 11, "x",
-               "time for 10x the elements (about 10 or less)", !quick);
+               "time for 10x the elements", !quick);
   return ok ? 0 : 1;
 }
