@@ -123,8 +123,9 @@ bool terminal::single_key_mode() {
   return ok && !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO);
 }
 
-bool terminal::wait_for(const std::function<bool()> &pred) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+bool terminal::wait_for(const std::function<bool()> &pred,
+                        std::chrono::milliseconds limit) {
+  auto until = std::chrono::steady_clock::now() + limit;
   while (!pred()) {
     if (std::chrono::steady_clock::now() > until)
       return false;

@@ -3,6 +3,7 @@
 // of a small parent (ttyparent) that records how it ended.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -33,8 +34,9 @@ public:
   // True while the pane's terminal is unechoed and in single-key mode.
   bool single_key_mode();
 
-  // Polls pred until it holds or about ten seconds have passed.
-  bool wait_for(const std::function<bool()> &pred);
+  // Polls pred until it holds or the time limit has passed.
+  bool wait_for(const std::function<bool()> &pred,
+                std::chrono::milliseconds limit = std::chrono::seconds(10));
   bool wait_for_screen(const std::string &text);       // some row contains text
   bool wait_for_row(int row, const std::string &text); // row equals text
 

@@ -1,0 +1,153 @@
+// The Windows build under wine: write errors as Windows reports them, and
+// the program at a console, which wine draws on a terminal in a tmux pane.
+// wine keeps that terminal in its own raw mode while the program runs, so a
+// key wait shows only as a screen that stays as it is until a key comes,
+// and a line is ended by Enter (a carriage return) as at a real console.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "process.h"
+#include "terminal.h"
+
+using testing_support::run;
+using testing_support::run_options;
+using testing_support::terminal;
+
+namespace {
+
+struct write_fault {
+  const char *name;
+  run_options options;
+};
+
+std::ostream &operator<<(std::ostream &os, const write_fault &f) {
+  return os << f.name;
+}
+
+run_options to_full_disk() {
+  run_options o;
+  o.stdout_path = "/dev/full";
+  return o;
+}
+
+run_options closed_stdout() {
+  run_options o;
+  o.close_stdout = true;
+  return o;
+}
+
+run_options broken_pipe() {
+  run_options o;
+  o.close_output_early = true; // with SIGPIPE at its default: Windows has none
+  return o;
+}
+
+class WriteFault : public ::testing::TestWithParam<write_fault> {};
+
+// Output that was lost is reported in one line, with the system's reason,
+// and the status says so.
+TEST_P(WriteFault, IsReportedWithStatusOne) {
+  auto r = run("1 a\n3\n4\n", GetParam().options);
+  EXPECT_TRUE(r.exited(1)) << "wait status " << r.status;
+  const std::string start = "stackmenu: standard output: ";
+  EXPECT_EQ(r.err.compare(0, start.size(), start), 0) << r.err;
+  EXPECT_GT(r.err.size(), start.size() + 1) << "no reason given";
+  EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Output, WriteFault,
+    ::testing::Values(write_fault{"FullDisk", to_full_disk()},
+                      write_fault{"ClosedHandle", closed_stdout()},
+                      write_fault{"BrokenPipe", broken_pipe()}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+const std::vector<std::string> menu_rows = {
+    "Your Options :",
+    "1)Add an element to stack.",
+    "2)Delete an element from stack.",
+    "3)Display the elements of stack.",
+    "4)Exit.",
+    "",
+    "Enter your choice :",
+};
+
+// The menu alone on a cleared screen, with the cursor after the prompt.
+::testing::AssertionResult shows_menu(terminal &t) {
+  bool ok = t.wait_for([&] {
+    auto rows = t.screen();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i] != (i < menu_rows.size() ? menu_rows[i] : ""))
+        return false;
+    return t.cursor() == std::make_pair(20, 6);
+  });
+  if (ok)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no menu on the screen:\n"
+                                       << t.screen_text();
+}
+
+// The screen shows row 1 as text and stays so, the wait not answered.
+::testing::AssertionResult holds(terminal &t, const std::string &row1) {
+  if (!t.wait_for_row(1, row1))
+    return ::testing::AssertionFailure() << "no listing:\n" << t.screen_text();
+  if (t.wait_for([&] { return t.screen()[1] != row1; },
+                 std::chrono::milliseconds(500)))
+    return ::testing::AssertionFailure() << "the key wait did not wait:\n"
+                                         << t.screen_text();
+  return ::testing::AssertionSuccess();
+}
+
+// The program at a terminal of UTF-8 text, for wine and tmux alike.
+terminal console() {
+  setenv("LC_ALL", "C.UTF-8", 1); // for tmux's own reading of the keys
+  return terminal({}, {"LC_ALL=C.UTF-8"});
+}
+
+TEST(Console, MenuListingAndKeysThenExitLeavesModesAsFound) {
+  terminal t = console();
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1 word\r");
+  ASSERT_TRUE(shows_menu(t));
+  for (const char *key : {"Up", "F1", "Escape"}) {
+    SCOPED_TRACE(key);
+    t.type("3\r");
+    ASSERT_TRUE(holds(t, "word"));
+    EXPECT_EQ(t.screen()[0], "");
+    t.keys({key});
+    ASSERT_TRUE(shows_menu(t));
+  }
+  t.type("4\r");
+  EXPECT_EQ(t.report(), "exit 0\nmodes same\nstops 0\nstopped-modes same\n");
+  EXPECT_TRUE(t.wait_for([&] {
+    return t.screen_text() == std::string(24, '\n');
+  })) << t.screen_text();
+}
+
+// "3 1": the listing's key wait must not take the " 1" that is still waiting
+// in the line already read; after the key, that 1 is the next choice.
+TEST(Console, TypedAheadTextIsNotTakenByKeyWait) {
+  terminal t = console();
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1 w\r");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3 1\r");
+  ASSERT_TRUE(holds(t, "w"));
+  t.type("k");
+  ASSERT_TRUE(t.wait_for_row(0, "Enter  element to be added to stack :"));
+  EXPECT_EQ(t.cursor(), std::make_pair(38, 0));
+}
+
+TEST(Console, NonAsciiWordIsListedAsTyped) {
+  terminal t = console();
+  ASSERT_TRUE(shows_menu(t));
+  const std::string word = "gr\xC3\xBC\xC3\x9F\xE2\x82\xAC";
+  t.type("1 " + word + "\r");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\r");
+  EXPECT_TRUE(holds(t, word));
+}
+
+} // namespace
