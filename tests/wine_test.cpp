@@ -11,9 +11,7 @@
 #include "process.h"
 #include "terminal.h"
 
-using testing_support::run;
-using testing_support::run_options;
-using testing_support::terminal;
+using namespace testing_support;
 
 namespace {
 
@@ -24,24 +22,6 @@ struct write_fault {
 
 std::ostream &operator<<(std::ostream &os, const write_fault &f) {
   return os << f.name;
-}
-
-run_options to_full_disk() {
-  run_options o;
-  o.stdout_path = "/dev/full";
-  return o;
-}
-
-run_options closed_stdout() {
-  run_options o;
-  o.close_stdout = true;
-  return o;
-}
-
-run_options broken_pipe() {
-  run_options o;
-  o.close_output_early = true; // with SIGPIPE at its default: Windows has none
-  return o;
 }
 
 class WriteFault : public ::testing::TestWithParam<write_fault> {};
@@ -61,33 +41,9 @@ INSTANTIATE_TEST_SUITE_P(
     Output, WriteFault,
     ::testing::Values(write_fault{"FullDisk", to_full_disk()},
                       write_fault{"ClosedHandle", closed_stdout()},
-                      write_fault{"BrokenPipe", broken_pipe()}),
+                      // SIGPIPE at its default: Windows has none.
+                      write_fault{"BrokenPipe", without_reader(false)}),
     [](const auto &info) { return std::string(info.param.name); });
-
-const std::vector<std::string> menu_rows = {
-    "Your Options :",
-    "1)Add an element to stack.",
-    "2)Delete an element from stack.",
-    "3)Display the elements of stack.",
-    "4)Exit.",
-    "",
-    "Enter your choice :",
-};
-
-// The menu alone on a cleared screen, with the cursor after the prompt.
-::testing::AssertionResult shows_menu(terminal &t) {
-  bool ok = t.wait_for([&] {
-    auto rows = t.screen();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      if (rows[i] != (i < menu_rows.size() ? menu_rows[i] : ""))
-        return false;
-    return t.cursor() == std::make_pair(20, 6);
-  });
-  if (ok)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "no menu on the screen:\n"
-                                       << t.screen_text();
-}
 
 // The screen shows row 1 as text and stays so, the wait not answered.
 ::testing::AssertionResult holds(terminal &t, const std::string &row1) {
@@ -100,6 +56,18 @@ const std::vector<std::string> menu_rows = {
   return ::testing::AssertionSuccess();
 }
 
+// Types the first line at the menu and Enter once the console has echoed
+// it, so that a console slow to start shows as such.
+::testing::AssertionResult type_first_line(terminal &t,
+                                           const std::string &text) {
+  t.type(text);
+  if (!t.wait_for_row(6, "Enter your choice : " + text))
+    return ::testing::AssertionFailure() << "the line was not echoed:\n"
+                                         << t.screen_text();
+  t.type("\r");
+  return ::testing::AssertionSuccess();
+}
+
 // The program at a terminal of UTF-8 text, for wine and tmux alike.
 terminal console() {
   setenv("LC_ALL", "C.UTF-8", 1); // for tmux's own reading of the keys
@@ -109,7 +77,7 @@ terminal console() {
 TEST(Console, MenuListingAndKeysThenExitLeavesModesAsFound) {
   terminal t = console();
   ASSERT_TRUE(shows_menu(t));
-  t.type("1 word\r");
+  ASSERT_TRUE(type_first_line(t, "1 word"));
   ASSERT_TRUE(shows_menu(t));
   for (const char *key : {"Up", "F1", "Escape"}) {
     SCOPED_TRACE(key);
@@ -120,10 +88,8 @@ TEST(Console, MenuListingAndKeysThenExitLeavesModesAsFound) {
     ASSERT_TRUE(shows_menu(t));
   }
   t.type("4\r");
-  EXPECT_EQ(t.report(), "exit 0\nmodes same\nstops 0\nstopped-modes same\n");
-  EXPECT_TRUE(t.wait_for([&] {
-    return t.screen_text() == std::string(24, '\n');
-  })) << t.screen_text();
+  EXPECT_EQ(t.report(), testing_support::exited_cleanly);
+  EXPECT_TRUE(blank(t));
 }
 
 // "3 1": the listing's key wait must not take the " 1" that is still waiting
@@ -131,7 +97,7 @@ TEST(Console, MenuListingAndKeysThenExitLeavesModesAsFound) {
 TEST(Console, TypedAheadTextIsNotTakenByKeyWait) {
   terminal t = console();
   ASSERT_TRUE(shows_menu(t));
-  t.type("1 w\r");
+  ASSERT_TRUE(type_first_line(t, "1 w"));
   ASSERT_TRUE(shows_menu(t));
   t.type("3 1\r");
   ASSERT_TRUE(holds(t, "w"));
@@ -144,7 +110,7 @@ TEST(Console, NonAsciiWordIsListedAsTyped) {
   terminal t = console();
   ASSERT_TRUE(shows_menu(t));
   const std::string word = "gr\xC3\xBC\xC3\x9F\xE2\x82\xAC";
-  t.type("1 " + word + "\r");
+  ASSERT_TRUE(type_first_line(t, "1 " + word));
   ASSERT_TRUE(shows_menu(t));
   t.type("3\r");
   EXPECT_TRUE(holds(t, word));
