@@ -9,8 +9,11 @@
 #include "process.h"
 #include "transcript.h"
 
+using testing_support::closed_stdout;
 using testing_support::run;
 using testing_support::run_options;
+using testing_support::to_full_disk;
+using testing_support::without_reader;
 
 namespace {
 
@@ -22,25 +25,6 @@ struct write_fault {
 
 std::ostream &operator<<(std::ostream &os, const write_fault &f) {
   return os << f.name;
-}
-
-run_options to_full_disk() {
-  run_options o;
-  o.stdout_path = "/dev/full";
-  return o;
-}
-
-run_options closed_stdout() {
-  run_options o;
-  o.close_stdout = true;
-  return o;
-}
-
-run_options broken_pipe_ignored() {
-  run_options o;
-  o.close_output_early = true;
-  o.ignore_sigpipe = true;
-  return o;
 }
 
 class WriteFault : public ::testing::TestWithParam<write_fault> {};
@@ -61,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         write_fault{"FullDisk", to_full_disk(), "No space left on device"},
         write_fault{"ClosedDescriptor", closed_stdout(), "Bad file descriptor"},
-        write_fault{"BrokenPipeWithSigpipeIgnored", broken_pipe_ignored(),
+        write_fault{"BrokenPipeWithSigpipeIgnored", without_reader(true),
                     "Broken pipe"}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -109,9 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(Faults, BrokenPipeWithSigpipeAtDefaultKillsBySigpipe) {
-  run_options o;
-  o.close_output_early = true;
-  auto r = run("1 a\n3\n4\n", o);
+  auto r = run("1 a\n3\n4\n", testing_support::without_reader(false));
   EXPECT_TRUE(r.killed_by(SIGPIPE)) << "wait status " << r.status;
 }
 

@@ -30,6 +30,14 @@ int failed(int error) {
   return -1;
 }
 
+// open() and open64(), with the mode that only O_CREAT passes.
+int open_as(const char *name, const char *path, int flags, va_list ap) {
+  if (fault("open-fails"))
+    return failed(EMFILE);
+  mode_t mode = (flags & O_CREAT) ? va_arg(ap, mode_t) : 0;
+  return real<int (*)(const char *, int, ...)>(name)(path, flags, mode);
+}
+
 } // namespace
 
 extern "C" {
@@ -55,23 +63,19 @@ int poll(pollfd *fds, nfds_t n, int timeout) {
 }
 
 int open(const char *path, int flags, ...) {
-  if (fault("open-fails"))
-    return failed(EMFILE);
   va_list ap;
   va_start(ap, flags);
-  mode_t mode = (flags & O_CREAT) ? va_arg(ap, mode_t) : 0;
+  int fd = open_as("open", path, flags, ap);
   va_end(ap);
-  return real<int (*)(const char *, int, ...)>("open")(path, flags, mode);
+  return fd;
 }
 
 int open64(const char *path, int flags, ...) {
-  if (fault("open-fails"))
-    return failed(EMFILE);
   va_list ap;
   va_start(ap, flags);
-  mode_t mode = (flags & O_CREAT) ? va_arg(ap, mode_t) : 0;
+  int fd = open_as("open64", path, flags, ap);
   va_end(ap);
-  return real<int (*)(const char *, int, ...)>("open64")(path, flags, mode);
+  return fd;
 }
 
 } // extern "C"

@@ -23,6 +23,25 @@ bool outcome::killed_by(int sig) const {
   return WIFSIGNALED(status) && WTERMSIG(status) == sig;
 }
 
+run_options to_full_disk() {
+  run_options o;
+  o.stdout_path = "/dev/full";
+  return o;
+}
+
+run_options closed_stdout() {
+  run_options o;
+  o.close_stdout = true;
+  return o;
+}
+
+run_options without_reader(bool ignore_sigpipe) {
+  run_options o;
+  o.close_output_early = true;
+  o.ignore_sigpipe = ignore_sigpipe;
+  return o;
+}
+
 const char *program() {
   return STACKMENU_PATH;
 }

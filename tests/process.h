@@ -19,6 +19,11 @@ struct run_options {
   std::vector<std::string> env;    // NAME=VALUE settings added for the run
 };
 
+// Standard output on a full disk, closed, or a pipe that nobody reads.
+run_options to_full_disk();
+run_options closed_stdout();
+run_options without_reader(bool ignore_sigpipe);
+
 struct outcome {
   std::string out;
   std::string err;

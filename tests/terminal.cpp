@@ -11,6 +11,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "process.h"
 
 namespace testing_support {
@@ -157,6 +159,42 @@ std::string terminal::report() {
   std::string text;
   wait_for([&] { return !(text = read_file(report_)).empty(); });
   return text;
+}
+
+namespace {
+
+const std::vector<std::string> menu_rows = {
+    "Your Options :",
+    "1)Add an element to stack.",
+    "2)Delete an element from stack.",
+    "3)Display the elements of stack.",
+    "4)Exit.",
+    "",
+    "Enter your choice :",
+};
+
+} // namespace
+
+// The menu alone on a cleared screen, with the cursor after the prompt.
+::testing::AssertionResult shows_menu(terminal &t) {
+  bool ok = t.wait_for([&] {
+    auto rows = t.screen();
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      if (rows[i] != (i < menu_rows.size() ? menu_rows[i] : ""))
+        return false;
+    return t.cursor() == std::make_pair(20, 6);
+  });
+  if (ok)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no menu on the screen:\n"
+                                       << t.screen_text();
+}
+
+::testing::AssertionResult blank(terminal &t) {
+  if (t.wait_for([&] { return t.screen_text() == std::string(24, '\n'); }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the screen is not blank:\n"
+                                       << t.screen_text();
 }
 
 } // namespace testing_support

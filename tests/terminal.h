@@ -3,6 +3,8 @@
 // of a small parent (ttyparent) that records how it ended.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -52,5 +54,15 @@ private:
 
   std::string dir_, socket_, report_, tty_;
 };
+
+// The parent's report of a job that exited with status 0, never stopped, and
+// left the terminal's modes as it found them.
+inline const std::string exited_cleanly =
+    "exit 0\nmodes same\nstops 0\nstopped-modes same\n";
+
+// The menu alone on a cleared screen, with the cursor after the prompt.
+::testing::AssertionResult shows_menu(terminal &t);
+// A screen with nothing on it.
+::testing::AssertionResult blank(terminal &t);
 
 } // namespace testing_support

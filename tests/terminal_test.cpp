@@ -9,51 +9,17 @@
 #include "process.h"
 #include "terminal.h"
 
+using testing_support::blank;
+using testing_support::exited_cleanly;
+using testing_support::shows_menu;
 using testing_support::terminal;
 
 namespace {
-
-const std::vector<std::string> menu_rows = {
-    "Your Options :",
-    "1)Add an element to stack.",
-    "2)Delete an element from stack.",
-    "3)Display the elements of stack.",
-    "4)Exit.",
-    "",
-    "Enter your choice :",
-};
-
-// The parent's report of a job that exited with status 0, never stopped, and
-// left the terminal's modes as it found them.
-const std::string exited_cleanly =
-    "exit 0\nmodes same\nstops 0\nstopped-modes same\n";
-
-// The menu alone on a cleared screen, with the cursor after the prompt.
-::testing::AssertionResult shows_menu(terminal &t) {
-  bool ok = t.wait_for([&] {
-    auto rows = t.screen();
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      if (rows[i] != (i < menu_rows.size() ? menu_rows[i] : ""))
-        return false;
-    return t.cursor() == std::make_pair(20, 6);
-  });
-  if (ok)
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "no menu on the screen:\n"
-                                       << t.screen_text();
-}
 
 ::testing::AssertionResult waits_for_key(terminal &t) {
   if (t.wait_for([&] { return t.single_key_mode(); }))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no key wait; the screen is:\n"
-                                       << t.screen_text();
-}
-
-::testing::AssertionResult blank(terminal &t) {
-  if (t.wait_for([&] { return t.screen_text() == std::string(24, '\n'); }))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the screen is not blank:\n"
                                        << t.screen_text();
 }
 
