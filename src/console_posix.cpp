@@ -126,10 +126,10 @@ struct signal_list {
       SIGVTALRM,
       SIGPROF,
       SIGSYS,
-#if defined(__linux__)
+#if defined(__linux__) // these three end a program only on Linux
       SIGSTKFLT,
       SIGIO,
-      SIGPWR, // each ends a program only on Linux
+      SIGPWR,
 #endif
 #ifdef SIGEMT
       SIGEMT,
