@@ -337,7 +337,7 @@ int main(int argc, char **argv) {
     double t_big = run({prog, nullptr}, input, false).seconds;
     growth.push_back(t_big / t_small);
   }
-  ok &= report("growth", median(growth), 11, "x",
-               "time for 10x the elements", !quick);
+  ok &= report("growth", median(growth), 11, "x", "time for 10x the elements",
+               !quick);
   return ok ? 0 : 1;
 }
