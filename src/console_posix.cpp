@@ -316,23 +316,17 @@ private:
       if (!caught[sig])
         continue;
       caught[sig] = 0;
-      switch (kind_of(sig)) {
-      case kind::ends:
-        leave();
-        act_as_default(i);
-        break;
-      case kind::stops:
-        leave();
-        act_as_default(i);
-        // Continued. A caught SIGCONT, still pending, resumes the wait at
-        // the next pselect(); when SIGCONT is not ours, resume now.
-        if (!continue_is_ours())
-          resume();
-        break;
-      case kind::continues:
+      if (kind_of(sig) == kind::continues) {
         resume();
-        break;
+        continue;
       }
+      leave();
+      act_as_default(i);
+      // A stop returns here, continued. A caught SIGCONT, still pending,
+      // resumes the wait at the next pselect(); when SIGCONT is not ours,
+      // resume now.
+      if (kind_of(sig) == kind::stops && !ours(SIGCONT))
+        resume();
     }
   }
 
@@ -352,14 +346,6 @@ private:
     catch_signal(sig);
   }
 
-  bool continue_is_ours() const {
-    const signal_list &list = wait_signals();
-    for (std::size_t i = 0; i < list.count; ++i)
-      if (list.sig[i] == SIGCONT)
-        return ours_[i];
-    return false;
-  }
-
   // The program has been continued, after a stop of any kind. Whoever had
   // the terminal meanwhile set its own modes and wrote over the screen, so
   // single-key mode is entered again and the screen repainted. Continued in
@@ -368,11 +354,10 @@ private:
   void resume() {
     raw_ = false; // the modes are no longer ours to put back
     while (!in_foreground()) {
-      std::size_t ttin = index_of(SIGTTIN);
-      if (ttin == max_signals || !ours_[ttin])
+      if (!ours(SIGTTIN))
         return;
-      act_as_default(ttin);
-      if (continue_is_ours())
+      act_as_default(index_of(SIGTTIN));
+      if (ours(SIGCONT))
         return; // the pending SIGCONT comes back here
     }
     if (enter())
@@ -381,10 +366,17 @@ private:
 
   std::size_t index_of(int sig) const {
     const signal_list &list = wait_signals();
-    for (std::size_t i = 0; i < list.count; ++i)
-      if (list.sig[i] == sig)
-        return i;
-    return max_signals;
+    std::size_t i = 0;
+    while (i < list.count && list.sig[i] != sig)
+      ++i;
+    return i;
+  }
+
+  // Whether this wait catches sig, rather than leaving it as the parent had
+  // it.
+  bool ours(int sig) const {
+    std::size_t i = index_of(sig);
+    return i < wait_signals().count && ours_[i];
   }
 
   int fd_;
