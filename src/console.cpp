@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "console_sys.h"
+#include "utf8.h"
 
 namespace console {
 
@@ -20,11 +21,6 @@ namespace {
 // Blank, tab, line feed, vertical tab, form feed, carriage return.
 bool is_space(int c) {
   return c == ' ' || static_cast<unsigned>(c - '\t') < 5;
-}
-
-// The second and later bytes of a UTF-8 character are 10xxxxxx.
-bool is_continuation(int c) {
-  return (c & 0xC0) == 0x80;
 }
 
 // The value of c as a digit in base, or -1.
@@ -39,42 +35,34 @@ int digit_value(int c, int base) {
   return d < base ? d : -1;
 }
 
-// How many bytes a UTF-8 lead byte says its character has; 1 for any other
-// byte, which stands alone.
-std::size_t char_length(unsigned char lead) {
-  return lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-}
-
-// Where word[0..len) must be cut so that it ends with a whole character: the
-// start of its last character when the limit has cut that one short, else
-// len. Only a character whose lead byte promises more bytes than follow it
-// is cut; a stray continuation byte after a whole character cuts nothing.
-std::size_t whole_chars(const char *word, std::size_t len) {
-  for (std::size_t i = len; i > 0 && len - i < 4;) {
-    unsigned char c = static_cast<unsigned char>(word[--i]);
-    if (!is_continuation(c))
-      return len - i < char_length(c) ? i : len;
+// How many rows of the screen a line of text (without its line break)
+// takes, as the terminal wraps it: a character that does not fit in what is
+// left of a row goes to the next one, and a line that exactly fills its last
+// row does not move on until something more is written.
+long rows_of(const char *text, std::size_t n, int cols) {
+  long rows = 1;
+  int col = 0;
+  for (std::size_t i = 0; i < n;) {
+    char c = text[i];
+    std::size_t len = 1;
+    if (c == '\r') {
+      col = 0;
+    } else if (c == '\t') {
+      if (col < cols) {
+        int stop = (col / 8 + 1) * 8;
+        col = stop < cols ? stop : cols - 1;
+      }
+    } else {
+      int w = sys::char_width(text + i, n - i, len);
+      if (w > 0 && col + w > cols) {
+        ++rows;
+        col = 0;
+      }
+      col += w;
+    }
+    i += len;
   }
-  return len;
-}
-
-// The length of the well-formed UTF-8 character of two or more bytes at p,
-// with its code point in cp; 0 when the bytes at p are not one (a stray
-// continuation byte, an overlong form, a surrogate, a cut character).
-std::size_t utf8_char(const unsigned char *p, unsigned &cp) {
-  static const unsigned least[] = {0, 0, 0x80, 0x800, 0x10000};
-  std::size_t n = char_length(p[0]);
-  if (n == 1 || p[0] < 0xC2 || p[0] > 0xF4)
-    return 0;
-  cp = p[0] & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) {
-    if (!is_continuation(p[i]))
-      return 0; // also stops at the terminating NUL
-    cp = cp << 6 | (p[i] & 0x3F);
-  }
-  if (cp < least[n] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF)
-    return 0;
-  return n;
+  return rows;
 }
 
 // Where the last screenful of text begins: as many whole lines from its end
@@ -86,11 +74,10 @@ std::size_t screenful_start(const char *text, std::size_t n, sys::size screen) {
   long rows = 0;
   std::size_t end = n;
   for (;;) {
-    std::size_t start = end, chars = 0;
-    for (; start > 0 && text[start - 1] != '\n'; --start)
-      chars += !is_continuation(static_cast<unsigned char>(text[start - 1]));
-    long need =
-        chars == 0 ? 1 : static_cast<long>((chars - 1) / screen.cols + 1);
+    std::size_t start = end;
+    while (start > 0 && text[start - 1] != '\n')
+      --start;
+    long need = rows_of(text + start, end - start, screen.cols);
     if (rows + need > screen.rows && rows > 0)
       return end + 1; // the line after this one is the first that fits
     rows += need;
@@ -106,16 +93,22 @@ std::size_t screenful_start(const char *text, std::size_t n, sys::size screen) {
 // Standard output
 // ---------------------------------------------------------------------------
 
-void output::reset(bool terminal) {
+void output::reset(bool terminal, const text_rules &text, char *buf,
+                   std::size_t size, char *screen, std::size_t screen_size) {
+  buf_ = buf;
+  size_ = size;
+  screen_ = screen;
+  screen_size_ = screen_size;
   len_ = mark_ = screen_len_ = 0;
   terminal_ = terminal;
+  text_ = text;
 }
 
 // What does not fit in the buffer: write out the buffer, then keep the text,
 // or write it straight out when it is larger than the whole buffer.
 void output::put_long(const char *p, std::size_t n) {
   flush();
-  if (n < sizeof buf_) {
+  if (n < size_) {
     std::memcpy(buf_, p, n);
     len_ = n;
   } else {
@@ -137,7 +130,9 @@ void output::flush() {
 // oldest text is dropped a quarter of the record at a time, so that a long
 // listing moves the record seldom.
 void output::remember(const char *p, std::size_t n) {
-  const std::size_t cap = sizeof screen_;
+  const std::size_t cap = screen_size_;
+  if (cap == 0)
+    return; // this system keeps no record of the screen
   if (n >= cap) {
     std::memcpy(screen_, p + n - cap, cap);
     screen_len_ = cap;
@@ -171,58 +166,91 @@ void output::repaint() {
   sys::write_out(screen_, n);
 }
 
+void output::echoed(const char *p, std::size_t n) {
+  if (terminal_)
+    write_visibly(p, n, true);
+}
+
 output &output::operator<<(shown element) {
   if (!terminal_)
     return *this << element.text;
-  // On a terminal, controls are written in the form that the terminal uses
-  // to echo them (^[ for ESC, ^G for BEL, ^? for DEL), and C1 controls in
-  // the form cat -v uses (M-^[ for CSI), whether they come as a UTF-8
-  // character or as a byte that is no part of one. Every other character,
-  // and every other byte, is written as stored.
-  const unsigned char *p =
-      reinterpret_cast<const unsigned char *>(element.text);
-  const unsigned char *run = p;
-  while (*p != '\0') {
-    unsigned cp = *p;
-    std::size_t n = cp >= 0x80 ? utf8_char(p, cp) : 1;
-    if (n == 0) {
-      n = 1;
+  write_visibly(element.text, std::strlen(element.text), false);
+  return *this;
+}
+
+// Writes text to the terminal (or, with to_record, straight into the record
+// of the screen) with its controls in the form that the terminal uses to
+// echo them (^[ for ESC, ^G for BEL, ^? for DEL), and C1 controls in the
+// form cat -v uses (M-^[ for CSI): a C1 control comes as a UTF-8 character
+// where the screen reads UTF-8, or as a byte that stands alone where the
+// screen takes such bytes as controls. Every other character, and every
+// other byte, is written as it stands.
+void output::write_visibly(const char *text, std::size_t n, bool to_record) {
+  auto emit = [&](const char *p, std::size_t len) {
+    if (to_record)
+      remember(p, len);
+    else
+      put(p, len);
+  };
+  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
+  const unsigned char *end = p + n, *run = p;
+  while (p < end) {
+    char32_t cp = *p;
+    std::size_t len = 0;
+    if (text_.screen_utf8 && cp >= 0x80)
+      len = utf8::decode(p, static_cast<std::size_t>(end - p), cp);
+    bool control;
+    if (len > 1) {
+      control = cp <= 0x9F;
+    } else {
+      len = 1;
       cp = *p;
+      control = (cp < 0x20 && !is_space(static_cast<int>(cp))) ||
+                (cp == 0x7F && text_.del) ||
+                (cp >= 0x80 && cp <= 0x9F && text_.c1_bytes);
     }
-    bool c0 = (cp < 0x20 && !is_space(static_cast<int>(cp))) || cp == 0x7F;
-    bool c1 = cp >= 0x80 && cp <= 0x9F;
-    if (c0 || c1) {
-      put(reinterpret_cast<const char *>(run),
-          static_cast<std::size_t>(p - run));
+    if (control) {
+      emit(reinterpret_cast<const char *>(run),
+           static_cast<std::size_t>(p - run));
       const char visible[] = {'M', '-', '^',
                               static_cast<char>((cp & 0x7F) ^ 0x40)};
-      put(c1 ? visible : visible + 2, c1 ? 4 : 2);
-      run = p + n;
+      if (cp >= 0x80)
+        emit(visible, 4);
+      else
+        emit(visible + 2, 2);
+      run = p + len;
     }
-    p += n;
+    p += len;
   }
-  put(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
-  return *this;
+  emit(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
 }
 
 // ---------------------------------------------------------------------------
 // Standard input
 // ---------------------------------------------------------------------------
 
-void input::reset() {
+void input::reset(const text_rules &text, bool echoes, unsigned char *buf,
+                  std::size_t size) {
+  buf_ = buf;
+  size_ = size;
+  utf8_ = text.utf8;
+  echoes_ = echoes;
   pos_ = end_ = 0;
   eof_ = failed_ = false;
 }
 
 // Refills the buffer. This is where the program waits for input, so all
-// output is written out first.
+// output is written out first; what the terminal echoed meanwhile is part
+// of the screen from then on.
 bool input::fill() {
   cout.flush();
-  std::size_t n = sys::read_in(buf_, sizeof buf_);
+  std::size_t n = sys::read_in(buf_, size_);
   if (n == 0) {
     eof_ = true;
     return false;
   }
+  if (echoes_)
+    cout.echoed(reinterpret_cast<const char *>(buf_), n);
   pos_ = 0;
   end_ = n;
   return true;
@@ -322,8 +350,8 @@ void input::read_word(char *word, std::size_t size) {
       } else if (len == size - 1) {
         // Full. A character cut in two by the limit is left out whole.
         keeping = false;
-        if (is_continuation(*p))
-          len = whole_chars(word, len);
+        if (utf8_ && utf8::is_continuation(*p))
+          len = utf8::whole_prefix(word, len);
       } else {
         word[len++] = static_cast<char>(*p);
       }
@@ -340,8 +368,9 @@ void input::read_word(char *word, std::size_t size) {
 // ---------------------------------------------------------------------------
 
 void setup() {
-  cout.reset(sys::setup());
-  cin.reset();
+  sys::streams s = sys::setup();
+  cout.reset(s.terminal, s.text, s.out, s.out_size, s.screen, s.screen_size);
+  cin.reset(s.text, s.echoes, s.in, s.in_size);
 }
 
 void clrscr() {
@@ -353,9 +382,9 @@ void clrscr() {
 
 int getch() {
   if (!cout.terminal())
-    return 0; // nobody is looking at a screen: nothing to wait for
+    return no_key; // nobody is looking at a screen: nothing to wait for
   cout.flush();
-  return sys::wait_key();
+  return sys::wait_key(cout);
 }
 
 } // namespace console

@@ -1,21 +1,40 @@
 // The console: the program's standard streams, the screen clear and the
 // single-key wait.
 //
-// Output goes to one buffer that is written out only when the program is
-// about to wait (for a line of input or for a key) and at exit, so a script
-// piped through the program costs few system calls, and a person at the
-// terminal still sees every prompt before it is answered.
+// Output goes to one buffer that is written out when the program is about
+// to wait (for a line of input or for a key), when the buffer is full, and
+// at exit; systems whose screen is not a stream (the Windows console, the
+// DOS screen) also write it out before a clear. So a script piped through
+// the program costs few system calls, and a person at the terminal still
+// sees every prompt before it is answered.
 //
 // This is the only part of the program that knows about terminals. This
 // file and console.cpp are the same on every system; what differs (raw reads
-// and writes, the clear, the key wait, signals) sits behind console_sys.h, in
-// one file per system.
+// and writes, the clear, the key wait, signals, the size of the buffers and
+// the kind of text) sits behind console_sys.h, in one file per system.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 
 namespace console {
+
+// What getch() returns for a key that types no character of its own (an
+// arrow, a function key); any other key returns its character's code.
+constexpr int no_char = 0;
+// What getch() returns when there is no key to wait for.
+constexpr int no_key = -1;
+
+// What text is on this system and which of its bytes the screen acts on, as
+// the system side tells it: the cut of a long word and the visible form of
+// element text follow these answers.
+struct text_rules {
+  bool utf8 = true;        // words are UTF-8: a cut never splits a character
+  bool screen_utf8 = true; // the screen reads UTF-8: U+0080-U+009F written
+                           // as UTF-8 are C1 controls there
+  bool c1_bytes = true;    // a byte 80-9F standing alone is a C1 control
+  bool del = true;         // DEL is a control rather than a character
+};
 
 // Element text as the user typed it. Written to a terminal, its control
 // characters are shown in a visible form (ESC as ^[, the C1 control CSI as
@@ -38,38 +57,45 @@ public:
   // message and status 1: output that was lost is never reported as success.
   void flush();
 
-  // Empties the buffer and takes standard output as it now is.
-  void reset(bool terminal);
+  // Takes standard output as it now is: whether it is a terminal, its text,
+  // and the storage for the buffer and the record of the screen (which may
+  // be empty on a system that never repaints). What was buffered is dropped.
+  void reset(bool terminal, const text_rules &text, char *buf, std::size_t size,
+             char *screen, std::size_t screen_size);
   bool terminal() const { return terminal_; }
 
   // Bytes for the terminal itself, such as a clear sequence.
   void control(const char *p, std::size_t n) { put(p, n); }
 
-  // On a terminal, the screen holds what was written since the last clear.
-  // cleared() starts that record afresh; repaint() clears the screen and
-  // writes the last screenful of it again, for a program that was stopped
-  // while the shell wrote over its screen.
+  // On a terminal, the screen holds what was written since the last clear,
+  // and what the terminal echoed of the lines typed meanwhile. cleared()
+  // starts that record afresh; echoed() adds typed text to it; repaint()
+  // clears the screen and writes the last screenful of it again, for a
+  // program that was stopped while the shell wrote over its screen.
   void cleared();
+  void echoed(const char *p, std::size_t n);
   void repaint();
 
 private:
   // Inline, so that the length of a literal is known where it is written.
   void put(const char *p, std::size_t n) {
-    if (n > sizeof buf_ - len_)
+    if (n > size_ - len_)
       return put_long(p, n);
     std::memcpy(buf_ + len_, p, n);
     len_ += n;
   }
   void put_long(const char *p, std::size_t n);
   void remember(const char *p, std::size_t n);
+  void write_visibly(const char *p, std::size_t n, bool to_record);
 
-  char buf_[1 << 16];
-  std::size_t len_ = 0;
+  char *buf_ = nullptr;
+  std::size_t size_ = 0, len_ = 0;
   bool terminal_ = false;
+  text_rules text_;
   // What the screen shows: the text written out since the last clear (its
   // latest part when there was more), and where in buf_ such text begins.
-  char screen_[1 << 16];
-  std::size_t screen_len_ = 0, mark_ = 0;
+  char *screen_ = nullptr;
+  std::size_t screen_size_ = 0, screen_len_ = 0, mark_ = 0;
 };
 
 // Standard input, read in large blocks. Reads follow the rules of formatted
@@ -85,23 +111,26 @@ public:
   input &operator>>(short &n);
 
   // Reads one word, up to the next whitespace. At most N-1 bytes are kept
-  // (never half of a UTF-8 character) and a NUL ends the kept text; the rest
-  // of the word is read and dropped. On failure the word is empty.
+  // (where text is UTF-8, never half of a character) and a NUL ends the kept
+  // text; the rest of the word is read and dropped. On failure the word is
+  // empty.
   template <std::size_t N> input &operator>>(char (&word)[N]) {
     read_word(word, N);
     return *this;
   }
 
   explicit operator bool() const { return !failed_; }
-  bool fail() const { return failed_; }
   bool eof() const { return eof_; }
   void clear() { failed_ = false; }
 
   // Drops the rest of the current line, its line break included.
   void ignore_line();
 
-  // Empties the buffer and forgets any failure or end of input.
-  void reset();
+  // Takes standard input afresh, reading into buf: forgets what was
+  // buffered, and any failure or end of input. When echoes, what is read
+  // was echoed on the screen as it was typed.
+  void reset(const text_rules &text, bool echoes, unsigned char *buf,
+             std::size_t size);
 
 private:
   bool skip_space();
@@ -111,8 +140,9 @@ private:
   bool fill();
   void read_word(char *word, std::size_t size);
 
-  unsigned char buf_[1 << 16];
-  std::size_t pos_ = 0, end_ = 0;
+  unsigned char *buf_ = nullptr;
+  std::size_t size_ = 0, pos_ = 0, end_ = 0;
+  bool utf8_ = true, echoes_ = false;
   bool eof_ = false, failed_ = false;
 };
 
@@ -127,9 +157,10 @@ void setup();
 // is not a terminal.
 void clrscr();
 
-// Waits for one key, unechoed and without Enter, and returns its first byte.
-// Returns 0 at once when nobody is looking at a terminal: standard output is
-// not a terminal, or there is no terminal to read a key from.
+// Waits for one key, unechoed and without Enter, and returns its character's
+// code, or no_char for a key that types none. Returns no_key at once when
+// nobody is looking at a terminal: standard output is not a terminal, or
+// there is no terminal to read a key from.
 int getch();
 
 } // namespace console

@@ -19,6 +19,8 @@
 #include <term.h>
 
 #include "console.h"
+#include "console_posix_keys.h"
+#include "utf8.h"
 
 namespace console {
 namespace sys {
@@ -96,13 +98,15 @@ void load_clear() {
 // Signals during a key wait
 // ---------------------------------------------------------------------------
 
-// The signals that the key wait takes over while the terminal is in
-// single-key mode: every one that can be caught and whose default action
-// ends the program, the three that stop it, and SIGCONT.
-enum class kind { ends, stops, continues };
+// Signal numbers are below this bound, here and in the flags the handler
+// sets; a number at or past it is never taken over.
+constexpr int signal_limit = 128;
 
+// The signals that a key wait takes over while the terminal is in single-key
+// mode: every one that can be caught and whose default action ends the
+// program, the three that stop it, and SIGCONT.
 struct signal_list {
-  int sig[128];
+  int sig[signal_limit];
   std::size_t count = 0;
 
   signal_list() {
@@ -146,30 +150,30 @@ struct signal_list {
     add(SIGTTOU);
     add(SIGCONT);
   }
+
+  // The one check of the bound: a signal past it is left as it is.
   void add(int s) {
-    if (count < sizeof sig / sizeof *sig)
+    if (s > 0 && s < signal_limit && count < signal_limit)
       sig[count++] = s;
+  }
+
+  static const signal_list &get() {
+    static const signal_list list;
+    return list;
   }
 };
 
-kind kind_of(int sig) {
-  if (sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU)
-    return kind::stops;
-  return sig == SIGCONT ? kind::continues : kind::ends;
-}
-
-const signal_list &wait_signals() {
-  static const signal_list list;
-  return list;
+bool is_stop(int sig) {
+  return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
 }
 
 // One flag per signal number, set by the handler and taken by the wait.
-volatile sig_atomic_t caught[256];
+volatile sig_atomic_t caught[signal_limit];
 
 // Only records the signal: the wait acts on it outside the handler, where it
 // is safe to change the terminal's modes and the signal's disposition.
 void on_signal(int sig) {
-  if (sig > 0 && static_cast<std::size_t>(sig) < sizeof caught / sizeof *caught)
+  if (sig > 0 && sig < signal_limit)
     caught[sig] = 1;
 }
 
@@ -181,13 +185,100 @@ void catch_signal(int sig) {
   sigaction(sig, &catcher, nullptr);
 }
 
+// The signals of the list, taken over for the length of one key wait: all
+// of them blocked, so that none can slip in between a check and the wait,
+// and those that are ours caught, to be let through only while the wait
+// waits. A signal that whoever started the program ignores or blocks is
+// left that way. The destructor puts back every action and the mask.
+class signal_takeover {
+public:
+  signal_takeover() {
+    const signal_list &list = signal_list::get();
+    sigset_t block;
+    sigemptyset(&block);
+    for (std::size_t i = 0; i < list.count; ++i)
+      sigaddset(&block, list.sig[i]);
+    sigprocmask(SIG_BLOCK, &block, &old_mask_);
+    wait_mask_ = old_mask_;
+    for (std::size_t i = 0; i < list.count; ++i) {
+      int sig = list.sig[i];
+      caught[sig] = 0;
+      sigaction(sig, nullptr, &old_actions_[i]);
+      ours_[i] = old_actions_[i].sa_handler != SIG_IGN &&
+                 !sigismember(&old_mask_, sig);
+      if (!ours_[i])
+        continue;
+      catch_signal(sig);
+      sigdelset(&wait_mask_, sig);
+    }
+  }
+
+  ~signal_takeover() {
+    const signal_list &list = signal_list::get();
+    for (std::size_t i = 0; i < list.count; ++i)
+      if (ours_[i])
+        sigaction(list.sig[i], &old_actions_[i], nullptr);
+    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
+  }
+
+  signal_takeover(const signal_takeover &) = delete;
+  signal_takeover &operator=(const signal_takeover &) = delete;
+
+  // The mask to wait under: the one found at start, with ours let through.
+  const sigset_t *wait_mask() const { return &wait_mask_; }
+
+  // Whether the wait catches sig, rather than leaving it as whoever started
+  // the program had it.
+  bool ours(int sig) const {
+    std::size_t i = index_of(sig);
+    return i < signal_list::get().count && ours_[i];
+  }
+
+  // The first signal of the list that was caught since it was last taken,
+  // or 0 when there is none.
+  int take_caught() {
+    const signal_list &list = signal_list::get();
+    for (std::size_t i = 0; i < list.count; ++i) {
+      int sig = list.sig[i];
+      if (caught[sig]) {
+        caught[sig] = 0;
+        return sig;
+      }
+    }
+    return 0;
+  }
+
+  // Takes sig's default action: an ending signal ends the program by that
+  // same signal, so that its parent sees what happened; a stop returns here
+  // once the program has been continued. Then sig is caught again.
+  void act_as_default(int sig) {
+    sigset_t just;
+    sigemptyset(&just);
+    sigaddset(&just, sig);
+    std::signal(sig, SIG_DFL);
+    sigprocmask(SIG_UNBLOCK, &just, nullptr);
+    ::raise(sig);
+    sigprocmask(SIG_BLOCK, &just, nullptr);
+    catch_signal(sig);
+  }
+
+private:
+  std::size_t index_of(int sig) const {
+    const signal_list &list = signal_list::get();
+    std::size_t i = 0;
+    while (i < list.count && list.sig[i] != sig)
+      ++i;
+    return i;
+  }
+
+  sigset_t old_mask_{}, wait_mask_{};
+  struct sigaction old_actions_[signal_limit] {};
+  bool ours_[signal_limit] = {};
+};
+
 // ---------------------------------------------------------------------------
 // Key wait
 // ---------------------------------------------------------------------------
-
-// How long the rest of an escape sequence may take to arrive after its first
-// byte. Only a lone Esc ever waits this long.
-const int sequence_ms = 100;
 
 // The terminal a key is read from: standard input when it is the terminal,
 // else the controlling terminal. -1 when there is none.
@@ -200,88 +291,26 @@ int key_fd() {
   return tty;
 }
 
-// Single-key mode for the length of one key wait. Entered by the constructor
-// and left by the destructor, so the terminal is put back on every way out of
-// the wait; a signal that ends or stops the program puts it back first, and
-// a continue enters single-key mode again and repaints the screen.
-class key_mode {
+// Single-key mode on the terminal a key is read from, for the length of one
+// key wait. The destructor puts the modes back, so the terminal is left as
+// it was found on every way out of the wait.
+class terminal_mode {
 public:
-  explicit key_mode(int fd) : fd_(fd) {
-    const signal_list &list = wait_signals();
-    sigset_t block;
-    sigemptyset(&block);
-    for (std::size_t i = 0; i < list.count; ++i)
-      sigaddset(&block, list.sig[i]);
-    sigprocmask(SIG_BLOCK, &block, &old_mask_);
-    wait_mask_ = old_mask_;
-
-    for (std::size_t i = 0; i < list.count; ++i) {
-      int sig = list.sig[i];
-      caught[sig] = 0;
-      sigaction(sig, nullptr, &old_actions_[i]);
-      // A signal that whoever started the program ignores or blocks is left
-      // that way.
-      ours_[i] = old_actions_[i].sa_handler != SIG_IGN &&
-                 !sigismember(&old_mask_, sig);
-      if (!ours_[i])
-        continue;
-      catch_signal(sig);
-      sigdelset(&wait_mask_, sig);
-    }
-
-    active_ = ::tcgetattr(fd_, &saved_) == 0 && enter();
+  explicit terminal_mode(int fd) : fd_(fd) {
+    known_ = ::tcgetattr(fd_, &saved_) == 0;
   }
+  ~terminal_mode() { leave(); }
 
-  ~key_mode() {
-    leave();
-    const signal_list &list = wait_signals();
-    for (std::size_t i = 0; i < list.count; ++i)
-      if (ours_[i])
-        sigaction(list.sig[i], &old_actions_[i], nullptr);
-    sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
-  }
-
-  key_mode(const key_mode &) = delete;
-  key_mode &operator=(const key_mode &) = delete;
-
-  bool active() const { return active_; }
-
-  // Reads one byte, waiting at most timeout_ms (forever when negative).
-  // Returns the byte, or -1 when none came in time or the terminal is gone.
-  // A signal that arrives meanwhile is acted on here.
-  int next_byte(int timeout_ms) {
-    for (;;) {
-      fd_set ready;
-      FD_ZERO(&ready);
-      FD_SET(fd_, &ready);
-      timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-      int n = ::pselect(fd_ + 1, &ready, nullptr, nullptr,
-                        timeout_ms < 0 ? nullptr : &limit, &wait_mask_);
-      if (n < 0 && errno == EINTR) {
-        take_signals();
-        continue;
-      }
-      if (n <= 0)
-        return -1; // no key in time, or the wait itself failed
-      unsigned char c;
-      ssize_t got = ::read(fd_, &c, 1);
-      if (got == 1)
-        return c;
-      if (got < 0 && (errno == EINTR || errno == EAGAIN))
-        continue;
-      return -1; // hangup or a read error: there is no key to wait for
-    }
-  }
-
-private:
-  static constexpr std::size_t max_signals =
-      sizeof signal_list::sig / sizeof *signal_list::sig;
+  terminal_mode(const terminal_mode &) = delete;
+  terminal_mode &operator=(const terminal_mode &) = delete;
 
   // Unechoed, one byte at a time, and without output flow control, so that
-  // Ctrl-S and Ctrl-Q are keys like any other. Signals from the keyboard stay
-  // on, so that Ctrl-C, Ctrl-\ and Ctrl-Z work here as they do anywhere
-  // else.
+  // Ctrl-S and Ctrl-Q are keys like any other. Signals from the keyboard
+  // stay on, so that Ctrl-C, Ctrl-\ and Ctrl-Z work here as they do
+  // anywhere else.
   bool enter() {
+    if (!known_)
+      return false;
     termios raw = saved_;
     raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
     raw.c_iflag &= ~IXON;
@@ -300,6 +329,25 @@ private:
       warn("cannot restore the terminal's modes");
   }
 
+  // The program has been continued, after a stop of any kind. Whoever had
+  // the terminal meanwhile set its own modes and wrote over the screen, so
+  // single-key mode is entered again and the screen repainted. Continued in
+  // the background, the program stops again as a read there would, until it
+  // is brought to the foreground.
+  void resume(signal_takeover &signals, output &out) {
+    raw_ = false; // the modes are no longer ours to put back
+    while (!in_foreground()) {
+      if (!signals.ours(SIGTTIN))
+        return;
+      signals.act_as_default(SIGTTIN);
+      if (signals.ours(SIGCONT))
+        return; // the pending SIGCONT comes back here
+    }
+    if (enter())
+      out.repaint();
+  }
+
+private:
   // A terminal that cannot tell its foreground job (it is not the program's
   // controlling terminal) counts as the program's own.
   bool in_foreground() const {
@@ -307,138 +355,72 @@ private:
     return job < 0 || job == ::getpgrp();
   }
 
-  // Acts on the signals caught during the wait, in the order of their
-  // numbers.
-  void take_signals() {
-    const signal_list &list = wait_signals();
-    for (std::size_t i = 0; i < list.count; ++i) {
-      int sig = list.sig[i];
-      if (!caught[sig])
-        continue;
-      caught[sig] = 0;
-      if (kind_of(sig) == kind::continues) {
-        resume();
+  int fd_;
+  termios saved_{};
+  bool known_ = false, raw_ = false;
+};
+
+// One key wait: the signals taken over, then single-key mode, each given
+// back in turn when it ends.
+class key_wait {
+public:
+  key_wait(int fd, output &out) : fd_(fd), mode_(fd), out_(out) {}
+
+  bool start() { return mode_.enter(); }
+
+  // Reads one byte, waiting at most timeout_ms (forever when negative).
+  // Returns the byte, or -1 when none came in time or the terminal is gone.
+  // A signal that arrives meanwhile is acted on here.
+  int next_byte(int timeout_ms) {
+    for (;;) {
+      fd_set ready;
+      FD_ZERO(&ready);
+      FD_SET(fd_, &ready);
+      timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+      int n =
+          ::pselect(fd_ + 1, &ready, nullptr, nullptr,
+                    timeout_ms < 0 ? nullptr : &limit, signals_.wait_mask());
+      if (n < 0 && errno == EINTR) {
+        take_signals();
         continue;
       }
-      leave();
-      act_as_default(i);
+      if (n <= 0)
+        return -1; // no key in time, or the wait itself failed
+      unsigned char c;
+      ssize_t got = ::read(fd_, &c, 1);
+      if (got == 1)
+        return c;
+      if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        continue;
+      return -1; // hangup or a read error: there is no key to wait for
+    }
+  }
+
+private:
+  // Acts on the signals caught during the wait, in the order of the list:
+  // a continue resumes single-key mode; a signal that ends or stops the
+  // program puts the terminal back first, then takes its default action.
+  void take_signals() {
+    for (int sig; (sig = signals_.take_caught()) != 0;) {
+      if (sig == SIGCONT) {
+        mode_.resume(signals_, out_);
+        continue;
+      }
+      mode_.leave();
+      signals_.act_as_default(sig);
       // A stop returns here, continued. A caught SIGCONT, still pending,
       // resumes the wait at the next pselect(); when SIGCONT is not ours,
       // resume now.
-      if (kind_of(sig) == kind::stops && !ours(SIGCONT))
-        resume();
+      if (is_stop(sig) && !signals_.ours(SIGCONT))
+        mode_.resume(signals_, out_);
     }
-  }
-
-  // Takes signal list.sig[i]'s default action, with the terminal already
-  // put back: an ending signal ends the program by that same signal, so its
-  // parent sees what happened; a stop returns here once the program has been
-  // continued.
-  void act_as_default(std::size_t i) {
-    int sig = wait_signals().sig[i];
-    sigset_t just;
-    sigemptyset(&just);
-    sigaddset(&just, sig);
-    std::signal(sig, SIG_DFL);
-    sigprocmask(SIG_UNBLOCK, &just, nullptr);
-    ::raise(sig);
-    sigprocmask(SIG_BLOCK, &just, nullptr);
-    catch_signal(sig);
-  }
-
-  // The program has been continued, after a stop of any kind. Whoever had
-  // the terminal meanwhile set its own modes and wrote over the screen, so
-  // single-key mode is entered again and the screen repainted. Continued in
-  // the background, the program stops again as a read there would, until it
-  // is brought to the foreground.
-  void resume() {
-    raw_ = false; // the modes are no longer ours to put back
-    while (!in_foreground()) {
-      if (!ours(SIGTTIN))
-        return;
-      act_as_default(index_of(SIGTTIN));
-      if (ours(SIGCONT))
-        return; // the pending SIGCONT comes back here
-    }
-    if (enter())
-      cout.repaint();
-  }
-
-  std::size_t index_of(int sig) const {
-    const signal_list &list = wait_signals();
-    std::size_t i = 0;
-    while (i < list.count && list.sig[i] != sig)
-      ++i;
-    return i;
-  }
-
-  // Whether this wait catches sig, rather than leaving it as the parent had
-  // it.
-  bool ours(int sig) const {
-    std::size_t i = index_of(sig);
-    return i < wait_signals().count && ours_[i];
   }
 
   int fd_;
-  termios saved_{};
-  bool active_ = false, raw_ = false;
-  sigset_t old_mask_{}, wait_mask_{};
-  struct sigaction old_actions_[max_signals] {};
-  bool ours_[max_signals] = {};
+  signal_takeover signals_; // first taken, last given back
+  terminal_mode mode_;
+  output &out_;
 };
-
-// Reads the rest of a control sequence (after ESC [, CSI, ESC O or SS3):
-// parameter and intermediate bytes, then one final byte.
-void read_sequence(key_mode &mode, int c) {
-  while (c >= 0x20 && c <= 0x3F)
-    c = mode.next_byte(sequence_ms);
-}
-
-// Reads the bytes of one key, so that no part of it reaches the next read,
-// and returns its first byte. A key is one of: a control sequence (ESC [ or
-// the 8-bit CSI, with parameters, as cursor and function keys send them, and
-// the Linux console's ESC [ [ x), an SS3 sequence (ESC O or the 8-bit SS3,
-// with parameters for modified F1-F4), any of those after an extra ESC
-// (Alt with the key, in rxvt-style terminals), Alt with a character (ESC x),
-// a lone Esc, or a whole UTF-8 character.
-int read_key(key_mode &mode) {
-  int first = mode.next_byte(-1);
-  if (first < 0)
-    return 0;
-  int c = first;
-  if (first == 0x1B) {
-    c = mode.next_byte(sequence_ms);
-    if (c == 0x1B)
-      c = mode.next_byte(sequence_ms); // Alt with Esc, or with a sequence
-    if (c < 0)
-      return first; // a lone Esc, or Alt with Esc
-    if (c == '[') {
-      c = mode.next_byte(sequence_ms);
-      if (c == '[')
-        mode.next_byte(sequence_ms);
-      else
-        read_sequence(mode, c);
-      return first;
-    }
-    if (c == 'O') {
-      read_sequence(mode, mode.next_byte(sequence_ms));
-      return first;
-    }
-    // Alt with a key: the key may itself be a UTF-8 character.
-  } else if (first == 0x9B || first == 0x8F) {
-    read_sequence(mode, mode.next_byte(sequence_ms));
-    return first;
-  }
-  // A lead byte tells how many continuation bytes follow; a byte that is not
-  // one ends the character early.
-  for (int more = c >= 0xF0   ? 3
-                  : c >= 0xE0 ? 2
-                  : c >= 0xC0 ? 1
-                              : 0;
-       more > 0 && (mode.next_byte(sequence_ms) & 0xC0) == 0x80; --more) {
-  }
-  return first;
-}
 
 } // namespace
 
@@ -446,12 +428,21 @@ int read_key(key_mode &mode) {
 // The calls console.cpp makes
 // ---------------------------------------------------------------------------
 
-bool setup() {
+streams setup() {
+  static char out[1 << 16], screen[1 << 16];
+  static unsigned char in[1 << 16];
   hold_standard_fds();
-  bool terminal = ::isatty(STDOUT_FILENO);
-  if (terminal)
+  streams s;
+  s.terminal = ::isatty(STDOUT_FILENO);
+  if (s.terminal)
     load_clear();
-  return terminal;
+  s.out = out;
+  s.out_size = sizeof out;
+  s.screen = screen;
+  s.screen_size = sizeof screen;
+  s.in = in;
+  s.in_size = sizeof in;
+  return s;
 }
 
 std::size_t read_in(unsigned char *buf, std::size_t n) {
@@ -499,14 +490,21 @@ size screen_size() {
   return {w.ws_row, w.ws_col};
 }
 
-int wait_key() {
+int char_width(const char *p, std::size_t n, std::size_t &len) {
+  len = 1;
+  while (len < n && utf8::is_continuation(static_cast<unsigned char>(p[len])))
+    ++len;
+  return 1;
+}
+
+int wait_key(output &out) {
   int fd = key_fd();
   if (fd < 0)
-    return 0;
-  key_mode mode(fd);
-  if (!mode.active())
-    return 0;
-  return read_key(mode);
+    return no_key;
+  key_wait wait(fd, out);
+  if (!wait.start())
+    return no_key;
+  return read_key([&](int ms) { return wait.next_byte(ms); }, true);
 }
 
 } // namespace sys

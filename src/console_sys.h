@@ -6,15 +6,28 @@
 
 #include <cstddef>
 
+#include "console.h"
+
 namespace console {
-
-class output;
-
 namespace sys {
 
-// Makes the standard streams safe to use and learns what they are. Returns
-// true when standard output is a terminal (a console) that a person watches.
-bool setup();
+// What setup() learns of the standard streams, and the storage they use,
+// sized for the system.
+struct streams {
+  bool terminal = false; // standard output is a screen that a person watches
+  bool echoes = false;   // standard input is that screen's keyboard, and the
+                         // lines typed there are echoed on the screen
+  text_rules text;
+  char *out = nullptr; // the output buffer
+  std::size_t out_size = 0;
+  char *screen = nullptr;      // the record of the screen; none where a program
+  std::size_t screen_size = 0; // is never stopped and repainted
+  unsigned char *in = nullptr; // the input buffer
+  std::size_t in_size = 0;
+};
+
+// Makes the standard streams safe to use and learns what they are.
+streams setup();
 
 // Reads up to n bytes of standard input, waiting for at least one. Returns 0
 // at the end of the input. An error ends the program with a message.
@@ -34,10 +47,16 @@ struct size {
 };
 size screen_size();
 
+// How many columns the character at the start of p[0..n) takes on the
+// screen, as the terminal counts them (0 for a combining mark, 2 for a wide
+// character); its length in bytes goes into len, at least 1.
+int char_width(const char *p, std::size_t n, std::size_t &len);
+
 // Waits for one key at the terminal, unechoed and without Enter, and returns
-// its first byte (or character code). Returns 0 when there is no key to wait
-// for. Text already read into the input buffer never answers it.
-int wait_key();
+// what getch() returns for it. Text already read into the input buffer never
+// answers it. A screen that must be drawn again meanwhile is repainted
+// through out.
+int wait_key(output &out);
 
 } // namespace sys
 } // namespace console

@@ -24,31 +24,51 @@ namespace sys {
 
 namespace {
 
-HANDLE in_handle = nullptr, out_handle = nullptr;
-bool in_console = false, out_console = false;
-WORD start_attributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
-line_decoder decoder;
-text_encoder out_encoder, err_encoder;
+// The size of each stream buffer, and of the record of the screen.
+constexpr std::size_t buffer_size = 1 << 16;
+// Text goes to the console this many bytes at a time.
+constexpr std::size_t write_chunk = 4096;
+
+// Everything the console learns at start and keeps. setup() makes it afresh,
+// so that calling setup() again starts the streams afresh.
+struct console_state {
+  HANDLE in = nullptr, out = nullptr;
+  bool in_console = false, out_console = false;
+  WORD start_attributes = FOREGROUND_RED | FOREGROUND_GREEN | FOREGROUND_BLUE;
+  line_decoder decoder;
+  text_encoder out_encoder, err_encoder;
+  // The console a key is read from when standard input is not the console:
+  // opened at the first wait; INVALID_HANDLE_VALUE when there is none.
+  HANDLE conin = nullptr;
+};
+
+console_state state;
 
 bool is_console(HANDLE h) {
   DWORD mode;
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode);
 }
 
-// Writes the whole of p to a handle, as UTF-16 when it is the console.
+// Writes the whole of p to a handle, as UTF-16 when it is the console. A
+// write that reports success with nothing written fails with a write fault,
+// never with "The operation completed successfully".
 bool write_handle(HANDLE h, bool console, text_encoder &encoder, const char *p,
                   std::size_t n) {
   while (n > 0) {
-    DWORD chunk = n > 4096 ? 4096 : static_cast<DWORD>(n), done = 0;
+    DWORD chunk = n > write_chunk ? write_chunk : static_cast<DWORD>(n),
+          done = 0;
     if (console) {
-      static char16_t wide[text_encoder::max_units(4096)];
+      static char16_t wide[text_encoder::max_units(write_chunk)];
       std::size_t units = encoder.encode(p, chunk, wide);
       const wchar_t *w = reinterpret_cast<const wchar_t *>(wide);
       while (units > 0) {
         DWORD wrote = 0;
-        if (!WriteConsoleW(h, w, static_cast<DWORD>(units), &wrote, nullptr) ||
-            wrote == 0)
+        if (!WriteConsoleW(h, w, static_cast<DWORD>(units), &wrote, nullptr))
           return false;
+        if (wrote == 0) {
+          SetLastError(ERROR_WRITE_FAULT); // nothing written, no reason given
+          return false;
+        }
         w += wrote;
         units -= wrote;
       }
@@ -82,7 +102,7 @@ bool write_handle(HANDLE h, bool console, text_encoder &encoder, const char *p,
   int n = std::snprintf(line, sizeof line, "stackmenu: %s: %s\n", what, reason);
   if (n > 0) {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    write_handle(err, is_console(err), err_encoder, line,
+    write_handle(err, is_console(err), state.err_encoder, line,
                  static_cast<std::size_t>(n) < sizeof line
                      ? static_cast<std::size_t>(n)
                      : sizeof line - 1);
@@ -119,17 +139,15 @@ bool answers_wait(const INPUT_RECORD &r) {
 // The console input a key is read from: standard input when it is the
 // console, else the console itself. Null when there is none.
 HANDLE key_handle() {
-  static HANDLE conin = nullptr;
-  if (in_console)
-    return in_handle;
-  if (conin == nullptr) {
-    conin = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
-                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                        OPEN_EXISTING, 0, nullptr);
-    if (conin == INVALID_HANDLE_VALUE || !is_console(conin))
-      conin = INVALID_HANDLE_VALUE;
+  if (state.in_console)
+    return state.in;
+  if (state.conin == nullptr) {
+    HANDLE h = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    state.conin = is_console(h) ? h : INVALID_HANDLE_VALUE;
   }
-  return conin == INVALID_HANDLE_VALUE ? nullptr : conin;
+  return state.conin == INVALID_HANDLE_VALUE ? nullptr : state.conin;
 }
 
 } // namespace
@@ -138,26 +156,38 @@ HANDLE key_handle() {
 // The calls console.cpp makes
 // ---------------------------------------------------------------------------
 
-bool setup() {
-  in_handle = GetStdHandle(STD_INPUT_HANDLE);
-  out_handle = GetStdHandle(STD_OUTPUT_HANDLE);
-  in_console = is_console(in_handle);
-  out_console = is_console(out_handle);
-  decoder = line_decoder();
-  out_encoder = text_encoder();
+streams setup() {
+  static char out[buffer_size], screen[buffer_size];
+  static unsigned char in[buffer_size];
+  if (state.conin != nullptr && state.conin != INVALID_HANDLE_VALUE)
+    CloseHandle(state.conin);
+  state = console_state();
+  state.in = GetStdHandle(STD_INPUT_HANDLE);
+  state.out = GetStdHandle(STD_OUTPUT_HANDLE);
+  state.in_console = is_console(state.in);
+  state.out_console = is_console(state.out);
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (out_console && GetConsoleScreenBufferInfo(out_handle, &info))
-    start_attributes = info.wAttributes;
-  return out_console;
+  if (state.out_console && GetConsoleScreenBufferInfo(state.out, &info))
+    state.start_attributes = info.wAttributes;
+
+  streams s;
+  s.terminal = state.out_console;
+  s.out = out;
+  s.out_size = sizeof out;
+  s.screen = screen;
+  s.screen_size = sizeof screen;
+  s.in = in;
+  s.in_size = sizeof in;
+  return s;
 }
 
 std::size_t read_in(unsigned char *buf, std::size_t n) {
   // A closed standard input reads as empty.
-  if (in_handle == nullptr || in_handle == INVALID_HANDLE_VALUE)
+  if (state.in == nullptr || state.in == INVALID_HANDLE_VALUE)
     return 0;
-  if (!in_console) {
+  if (!state.in_console) {
     DWORD got = 0;
-    if (ReadFile(in_handle, buf, static_cast<DWORD>(n), &got, nullptr))
+    if (ReadFile(state.in, buf, static_cast<DWORD>(n), &got, nullptr))
       return got;
     DWORD error = GetLastError();
     if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
@@ -165,15 +195,15 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
     fail("standard input", error);
   }
   // At the console: as many units as fit in buf once made UTF-8.
-  static char16_t wide[(1 << 16) / 3];
-  std::size_t room = (n - 3) / 3;
+  static char16_t wide[buffer_size / 3];
+  std::size_t room = (n - 3) / 3; // so that max_bytes(room) <= n
   if (room > sizeof wide / sizeof *wide)
     room = sizeof wide / sizeof *wide;
   for (;;) {
-    if (decoder.ended())
+    if (state.decoder.ended())
       return 0;
     DWORD got = 0;
-    if (!ReadConsoleW(in_handle, wide, static_cast<DWORD>(room), &got,
+    if (!ReadConsoleW(state.in, wide, static_cast<DWORD>(room), &got,
                       nullptr)) {
       DWORD error = GetLastError();
       if (error == ERROR_OPERATION_ABORTED)
@@ -182,14 +212,15 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
     }
     if (got == 0)
       return 0;
-    std::size_t len = decoder.decode(wide, got, reinterpret_cast<char *>(buf));
-    if (len > 0 || decoder.ended())
+    std::size_t len =
+        state.decoder.decode(wide, got, reinterpret_cast<char *>(buf));
+    if (len > 0 || state.decoder.ended())
       return len;
   }
 }
 
 void write_out(const char *p, std::size_t n) {
-  if (!write_handle(out_handle, out_console, out_encoder, p, n))
+  if (!write_handle(state.out, state.out_console, state.out_encoder, p, n))
     fail("standard output", GetLastError());
 }
 
@@ -198,38 +229,48 @@ void write_out(const char *p, std::size_t n) {
 void clear(output &out) {
   out.flush();
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(out_handle, &info))
+  if (!GetConsoleScreenBufferInfo(state.out, &info))
     return;
   DWORD cells = static_cast<DWORD>(info.dwSize.X) *
                 static_cast<DWORD>(info.dwSize.Y),
         done = 0;
   COORD home = {0, 0};
-  FillConsoleOutputCharacterW(out_handle, L' ', cells, home, &done);
-  FillConsoleOutputAttribute(out_handle, start_attributes, cells, home, &done);
+  FillConsoleOutputCharacterW(state.out, L' ', cells, home, &done);
+  FillConsoleOutputAttribute(state.out, state.start_attributes, cells, home,
+                             &done);
   SMALL_RECT window = info.srWindow;
   window.Bottom = static_cast<SHORT>(window.Bottom - window.Top);
   window.Top = 0;
-  SetConsoleWindowInfo(out_handle, TRUE, &window);
-  SetConsoleCursorPosition(out_handle, home);
+  SetConsoleWindowInfo(state.out, TRUE, &window);
+  SetConsoleCursorPosition(state.out, home);
 }
 
 size screen_size() {
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(out_handle, &info))
+  if (!GetConsoleScreenBufferInfo(state.out, &info))
     return {25, 80};
   return {info.srWindow.Bottom - info.srWindow.Top + 1,
           info.srWindow.Right - info.srWindow.Left + 1};
 }
 
-int wait_key() {
+// The program is never stopped here, so nothing is repainted: a character is
+// one column.
+int char_width(const char *p, std::size_t n, std::size_t &len) {
+  len = 1;
+  while (len < n && utf8::is_continuation(static_cast<unsigned char>(p[len])))
+    ++len;
+  return 1;
+}
+
+int wait_key(output &) {
   HANDLE h = key_handle();
   if (h == nullptr)
-    return 0;
+    return no_key;
   for (;;) {
     INPUT_RECORD r;
     DWORD got = 0;
     if (!ReadConsoleInputW(h, &r, 1, &got))
-      return 0; // the console is gone: there is no key to wait for
+      return no_key; // the console is gone: there is no key to wait for
     if (got == 1 && answers_wait(r))
       return r.Event.KeyEvent.uChar.UnicodeChar;
   }

@@ -1,16 +1,30 @@
 // Text at the Windows console, which reads and writes UTF-16 while the
-// program keeps UTF-8: the two converters that console_windows.cpp uses.
-// Plain standard C++, so that they are tested on every system.
+// program keeps UTF-8: the converters that console_windows.cpp uses, and
+// the joining of a key's surrogate halves. Plain standard C++, so that they
+// are tested on every system.
 #pragma once
 
 #include <cstddef>
 
+#include "console_ctrl_z.h"
+#include "utf8.h"
+
 namespace console {
 namespace sys {
 
+constexpr bool is_high_surrogate(char16_t u) {
+  return u >= 0xD800 && u <= 0xDBFF;
+}
+constexpr bool is_low_surrogate(char16_t u) {
+  return u >= 0xDC00 && u <= 0xDFFF;
+}
+constexpr char32_t join_surrogates(char16_t high, char16_t low) {
+  return 0x10000 + ((high - 0xD800u) << 10) + (low - 0xDC00u);
+}
+
 // Typed lines, as ReadConsoleW hands them over, to UTF-8. A surrogate pair
 // split between two reads is joined; a lone surrogate becomes U+FFFD. Ctrl-Z
-// at the start of a line is the end of the input, as at any Windows console.
+// at the start of a line is the end of the input.
 class line_decoder {
 public:
   // The most bytes that decode() can make of n units.
@@ -21,59 +35,32 @@ public:
   // dropped.
   std::size_t decode(const char16_t *in, std::size_t n, char *out) {
     std::size_t len = 0;
-    for (std::size_t i = 0; i < n && !ended_; ++i) {
+    for (std::size_t i = 0; i < n && !ended(); ++i) {
       char16_t u = in[i];
       if (high_ != 0) {
         char16_t high = high_;
         high_ = 0;
-        if (u >= 0xDC00 && u <= 0xDFFF) {
-          len += put(0x10000 + ((high - 0xD800u) << 10) + (u - 0xDC00u),
-                     out + len);
+        if (is_low_surrogate(u)) {
+          len += utf8::encode(join_surrogates(high, u), out + len);
           continue;
         }
-        len += put(0xFFFD, out + len);
+        len += utf8::encode(0xFFFD, out + len);
       }
-      if (u == 0x1A && line_start_) {
-        ended_ = true;
+      if (ctrl_z_.ends(u))
         break;
-      }
-      line_start_ = u == '\n';
-      if (u >= 0xD800 && u <= 0xDBFF)
+      if (is_high_surrogate(u))
         high_ = u;
       else
-        len += put(u >= 0xDC00 && u <= 0xDFFF ? 0xFFFD : u, out + len);
+        len += utf8::encode(is_low_surrogate(u) ? 0xFFFD : u, out + len);
     }
     return len;
   }
 
-  bool ended() const { return ended_; }
+  bool ended() const { return ctrl_z_.ended(); }
 
 private:
-  static std::size_t put(unsigned cp, char *out) {
-    if (cp < 0x80) {
-      out[0] = static_cast<char>(cp);
-      return 1;
-    }
-    if (cp < 0x800) {
-      out[0] = static_cast<char>(0xC0 | cp >> 6);
-      out[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      return 2;
-    }
-    if (cp < 0x10000) {
-      out[0] = static_cast<char>(0xE0 | cp >> 12);
-      out[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-      out[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      return 3;
-    }
-    out[0] = static_cast<char>(0xF0 | cp >> 18);
-    out[1] = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
-    out[2] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
-    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
-    return 4;
-  }
-
   char16_t high_ = 0; // a high surrogate whose low half is still to come
-  bool line_start_ = true, ended_ = false;
+  ctrl_z_rule ctrl_z_;
 };
 
 // Output, in UTF-8 as the program writes it, to UTF-16 for WriteConsoleW. A
@@ -96,49 +83,33 @@ public:
 private:
   std::size_t take(unsigned char c, char16_t *out) {
     std::size_t len = 0;
-    if (need_ > 0) {
-      bool fits = (c & 0xC0) == 0x80 && (have_ != 1 || second_ok(c));
+    if (have_ > 0) {
+      bool fits = have_ == 1 ? utf8::second_byte_fits(bytes_[0], c)
+                             : utf8::is_continuation(c);
       if (fits) {
-        cp_ = cp_ << 6 | (c & 0x3F);
-        ++have_;
-        if (--need_ == 0)
-          return emit(cp_, out);
-        return 0;
+        bytes_[have_++] = c;
+        if (have_ < utf8::sequence_length(bytes_[0]))
+          return 0;
+        char32_t cp = 0;
+        utf8::decode(bytes_, have_, cp);
+        have_ = 0;
+        return emit(cp, out);
       }
-      need_ = 0;
+      have_ = 0;
       out[len++] = 0xFFFD; // the character was cut short
     }
-    if (c < 0x80)
+    std::size_t need = utf8::sequence_length(c);
+    if (need == 1)
       return len + emit(c, out + len);
-    if (c >= 0xC2 && c <= 0xF4) {
-      lead_ = c;
-      need_ = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : 1;
-      cp_ = c & (0x3F >> need_);
-      have_ = 1;
+    if (need == 0) {
+      out[len++] = 0xFFFD;
       return len;
     }
-    out[len++] = 0xFFFD;
+    bytes_[have_++] = c;
     return len;
   }
 
-  // The second byte's range that rules out overlong forms, surrogates and
-  // code points past U+10FFFF.
-  bool second_ok(unsigned char c) const {
-    switch (lead_) {
-    case 0xE0:
-      return c >= 0xA0;
-    case 0xED:
-      return c <= 0x9F;
-    case 0xF0:
-      return c >= 0x90;
-    case 0xF4:
-      return c <= 0x8F;
-    default:
-      return true;
-    }
-  }
-
-  static std::size_t emit(unsigned cp, char16_t *out) {
+  static std::size_t emit(char32_t cp, char16_t *out) {
     if (cp < 0x10000) {
       out[0] = static_cast<char16_t>(cp);
       return 1;
@@ -149,9 +120,8 @@ private:
     return 2;
   }
 
-  unsigned cp_ = 0;
-  unsigned char lead_ = 0;
-  int need_ = 0, have_ = 0;
+  unsigned char bytes_[utf8::max_length] = {};
+  std::size_t have_ = 0; // bytes of a character still to be completed
 };
 
 } // namespace sys

@@ -11,14 +11,15 @@ using console::getch;
 
 list datalist;
 
-// The records left at exit go back to the free store, so that a leak checker
-// run over the program reports nothing.
-list::~list() {
+// The records left at exit go back to the free store this way too, so that
+// a leak checker run over the program reports nothing.
+void list::clear() {
   while (top != nullptr) {
     node = top;
     top = top->next;
     delete node;
   }
+  node = nullptr;
 }
 
 // Lists the elements newest first, one per line below the line the cursor

@@ -19,11 +19,14 @@ public:
   list() = default;
   list(const list &) = delete;
   list &operator=(const list &) = delete;
-  ~list();
+  ~list() { clear(); }
 
   void display();
   void push();
   void pop();
+
+  // Gives every record back to the free store; the stack is empty after it.
+  void clear();
 };
 
 // The one stack of the program; it lives for the whole run.

@@ -40,17 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
 
   // Whatever the input, every stored element is a terminated, non-empty
   // word of at most 19 bytes.
-  while (datalist.top != nullptr) {
-    list::data *old = datalist.top;
-    const char *end = static_cast<const char *>(
-        std::memchr(old->name, '\0', sizeof old->name));
-    if (end == nullptr || end == old->name)
+  for (const list::data *e = datalist.top; e != nullptr; e = e->next) {
+    const char *end =
+        static_cast<const char *>(std::memchr(e->name, '\0', sizeof e->name));
+    if (end == nullptr || end == e->name)
       __builtin_trap();
-    for (const char *p = old->name; p < end; ++p)
+    for (const char *p = e->name; p < end; ++p)
       if (std::strchr(" \t\n\v\f\r", *p) != nullptr)
         __builtin_trap();
-    datalist.top = old->next;
-    delete old;
   }
+  datalist.clear();
   return 0;
 }
