@@ -2,14 +2,16 @@
 // closed, and input far larger than any word or line the program keeps.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <csignal>
 #include <string>
 
+#include "named_case.h"
 #include "process.h"
 #include "transcript.h"
 
+using testing_support::case_name;
 using testing_support::closed_stdout;
+using testing_support::named_case;
 using testing_support::run;
 using testing_support::run_options;
 using testing_support::to_full_disk;
@@ -17,15 +19,10 @@ using testing_support::without_reader;
 
 namespace {
 
-struct write_fault {
-  const char *name;
+struct write_fault : named_case {
   run_options options;
   const char *reason;
 };
-
-std::ostream &operator<<(std::ostream &os, const write_fault &f) {
-  return os << f.name;
-}
 
 class WriteFault : public ::testing::TestWithParam<write_fault> {};
 
@@ -43,24 +40,21 @@ TEST_P(WriteFault, IsReportedWithStatusOne) {
 INSTANTIATE_TEST_SUITE_P(
     Output, WriteFault,
     ::testing::Values(
-        write_fault{"FullDisk", to_full_disk(), "No space left on device"},
-        write_fault{"ClosedDescriptor", closed_stdout(), "Bad file descriptor"},
-        write_fault{"BrokenPipeWithSigpipeIgnored", without_reader(true),
+        write_fault{{"FullDisk"}, to_full_disk(), "No space left on device"},
+        write_fault{
+            {"ClosedDescriptor"}, closed_stdout(), "Bad file descriptor"},
+        write_fault{{"BrokenPipeWithSigpipeIgnored"},
+                    without_reader(true),
                     "Broken pipe"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    case_name());
 
 // System calls that fail in ways the program could loop on forever: each
 // ends the program with a one-line message and status 1 instead. The run is
 // cut short after ten seconds, so that a program that loops fails the test.
-struct system_fault {
-  const char *name; // the fault, as FAULTY_IO names it
+struct system_fault : named_case { // named as FAULTY_IO names the fault
   bool close_stdin;
   const char *message;
 };
-
-std::ostream &operator<<(std::ostream &os, const system_fault &f) {
-  return os << f.name;
-}
 
 class SystemFault : public ::testing::TestWithParam<system_fault> {};
 
@@ -78,19 +72,15 @@ TEST_P(SystemFault, EndsTheProgramWithAMessage) {
 
 INSTANTIATE_TEST_SUITE_P(
     Calls, SystemFault,
-    ::testing::Values(system_fault{"write-returns-0", false,
-                                   "standard output: Input/output error"},
-                      system_fault{"output-poll-fails", false,
-                                   "standard output: Invalid argument"},
-                      system_fault{"input-poll-fails", false,
-                                   "standard input: Invalid argument"},
-                      system_fault{"open-fails", true,
-                                   "/dev/null: Too many open files"}),
-    [](const auto &info) {
-      std::string name = info.param.name;
-      name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
-      return name;
-    });
+    ::testing::Values(
+        system_fault{
+            {"write-returns-0"}, false, "standard output: Input/output error"},
+        system_fault{
+            {"output-poll-fails"}, false, "standard output: Invalid argument"},
+        system_fault{
+            {"input-poll-fails"}, false, "standard input: Invalid argument"},
+        system_fault{{"open-fails"}, true, "/dev/null: Too many open files"}),
+    case_name());
 
 TEST(Faults, BrokenPipeWithSigpipeAtDefaultKillsBySigpipe) {
   auto r = run("1 a\n3\n4\n", testing_support::without_reader(false));
@@ -117,15 +107,10 @@ TEST(Faults, DirectoryAsStandardInputIsReported) {
 
 // 100 MB of input the program cannot keep: it is read through in memory of
 // a fixed size, and the dialogue goes on correctly after it.
-struct flood {
-  const char *name;
+struct flood : named_case {
   std::vector<testing_support::piece> input;
   std::string expected;
 };
-
-std::ostream &operator<<(std::ostream &os, const flood &f) {
-  return os << f.name;
-}
 
 // 100 MiB, written a block at a time.
 const std::size_t blocks = 1600;
@@ -153,19 +138,19 @@ using namespace transcript;
 INSTANTIATE_TEST_SUITE_P(
     Input, Flood,
     ::testing::Values(
-        flood{"JunkLineAtMenu",
+        flood{{"JunkLineAtMenu"},
               {{"1 a\n", 1}, {of('j'), blocks}, {"\n3\n4\n", 1}},
               menu + prompt + menu + menu + listing({"a"}) + menu},
-        flood{"HugeWordAtElementPrompt",
+        flood{{"HugeWordAtElementPrompt"},
               {{"1\n", 1}, {of('w'), blocks}, {" 3\n4\n", 1}},
               menu + prompt + menu + listing({std::string(19, 'w')}) + menu},
-        flood{"BlanksAndEmptyLines",
+        flood{{"BlanksAndEmptyLines"},
               {{of(' '), blocks / 2},
                {of('\n'), blocks / 2},
                {"1", 1},
                {of('\n'), blocks / 2},
                {"x\n3\n4\n", 1}},
               menu + prompt + menu + listing({"x"}) + menu}),
-    [](const auto &info) { return std::string(info.param.name); });
+    case_name());
 
 } // namespace

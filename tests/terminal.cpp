@@ -1,7 +1,10 @@
 #include "terminal.h"
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "process.h"
+#include "transcript.h"
 
 namespace testing_support {
 
@@ -52,9 +56,8 @@ terminal::terminal(std::vector<std::string> command,
 
 terminal::~terminal() {
   tmux({"kill-server"});
-  std::string rm = "rm -rf '" + dir_ + "'";
-  if (std::system(rm.c_str()) != 0) {
-  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir_, ignored);
 }
 
 std::string terminal::tmux(const std::vector<std::string> &args) {
@@ -113,6 +116,13 @@ void terminal::keys(const std::vector<std::string> &names) {
   tmux(args);
 }
 
+void terminal::press_or_send(const char *key, int sig) {
+  if (key != nullptr)
+    keys({key});
+  else
+    kill(job(), sig);
+}
+
 bool terminal::single_key_mode() {
   if (tty_.empty())
     tty_ = display("#{pane_tty}"); // the pane's terminal, for its whole life
@@ -161,28 +171,28 @@ std::string terminal::report() {
   return text;
 }
 
-namespace {
-
-const std::vector<std::string> menu_rows = {
-    "Your Options :",
-    "1)Add an element to stack.",
-    "2)Delete an element from stack.",
-    "3)Display the elements of stack.",
-    "4)Exit.",
-    "",
-    "Enter your choice :",
-};
-
-} // namespace
+std::string parent_report(const std::string &end, int stops, bool modes_same,
+                          bool stopped_modes_same) {
+  auto same = [](bool s) { return s ? "same" : "changed"; };
+  return end + "\nmodes " + same(modes_same) + "\nstops " +
+         std::to_string(stops) + "\nstopped-modes " + same(stopped_modes_same) +
+         "\n";
+}
 
 // The menu alone on a cleared screen, with the cursor after the prompt.
 ::testing::AssertionResult shows_menu(terminal &t) {
+  const std::string &menu = transcript::menu;
+  const std::vector<std::string> menu_rows = transcript::rows(menu);
+  // The cursor stands after the last line, which has no line break.
+  const std::pair<int, int> after_prompt(
+      static_cast<int>(menu.size() - (menu.rfind('\n') + 1)),
+      static_cast<int>(std::count(menu.begin(), menu.end(), '\n')));
   bool ok = t.wait_for([&] {
     auto rows = t.screen();
     for (std::size_t i = 0; i < rows.size(); ++i)
       if (rows[i] != (i < menu_rows.size() ? menu_rows[i] : ""))
         return false;
-    return t.cursor() == std::make_pair(20, 6);
+    return t.cursor() == after_prompt;
   });
   if (ok)
     return ::testing::AssertionSuccess();

@@ -32,6 +32,8 @@ public:
   // Types text as it stands, or sends named keys (Up, F5, C-c, ...).
   void type(const std::string &text);
   void keys(const std::vector<std::string> &names);
+  // Presses the named key when there is one, else sends sig to the job.
+  void press_or_send(const char *key, int sig);
 
   // True while the pane's terminal is unechoed and in single-key mode.
   bool single_key_mode();
@@ -55,10 +57,17 @@ private:
   std::string dir_, socket_, report_, tty_;
 };
 
-// The parent's report of a job that exited with status 0, never stopped, and
-// left the terminal's modes as it found them.
-inline const std::string exited_cleanly =
-    "exit 0\nmodes same\nstops 0\nstopped-modes same\n";
+// The report that the parent writes when its job has ended: how it ended
+// ("exit N" or "signal N"), whether the terminal's modes were as before once
+// it had ended, how often it stopped, and whether the modes were as before
+// whenever it was stopped.
+std::string parent_report(const std::string &end, int stops = 0,
+                          bool modes_same = true,
+                          bool stopped_modes_same = true);
+
+// The report of a job that exited with status 0, never stopped, and left the
+// terminal's modes as it found them.
+inline const std::string exited_cleanly = parent_report("exit 0");
 
 // The menu alone on a cleared screen, with the cursor after the prompt.
 ::testing::AssertionResult shows_menu(terminal &t);

@@ -6,13 +6,19 @@
 #include <csignal>
 #include <string>
 
+#include "named_case.h"
 #include "process.h"
 #include "terminal.h"
+#include "transcript.h"
 
 using testing_support::blank;
+using testing_support::case_name;
 using testing_support::exited_cleanly;
+using testing_support::named_case;
+using testing_support::parent_report;
 using testing_support::shows_menu;
 using testing_support::terminal;
+using transcript::row;
 
 namespace {
 
@@ -56,14 +62,14 @@ TEST(Terminal, PopMessagesWaitForAKey) {
   ASSERT_TRUE(shows_menu(t));
   t.type("2\n");
   ASSERT_TRUE(waits_for_key(t));
-  EXPECT_EQ(t.screen()[0], "ERROR-STACK UNDERFLOW!!!");
+  EXPECT_EQ(t.screen()[0], transcript::underflow);
   t.type(" ");
   ASSERT_TRUE(shows_menu(t));
   t.type("1 a\n");
   ASSERT_TRUE(shows_menu(t));
   t.type("2\n");
   ASSERT_TRUE(waits_for_key(t));
-  EXPECT_EQ(t.screen()[0], "ELEMENT HAS BEEN POPPED FROM STACK.");
+  EXPECT_EQ(t.screen()[0], transcript::popped);
   t.type("q");
   EXPECT_TRUE(shows_menu(t));
 }
@@ -77,8 +83,9 @@ TEST(Terminal, TypedAheadTextIsNotTakenByKeyWait) {
   ASSERT_TRUE(waits_for_key(t));
   EXPECT_EQ(t.screen()[0], "");
   t.type("k");
-  ASSERT_TRUE(t.wait_for_row(0, "Enter  element to be added to stack :"));
-  EXPECT_EQ(t.cursor(), std::make_pair(38, 0));
+  ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
+  EXPECT_EQ(t.cursor(),
+            std::make_pair(static_cast<int>(transcript::prompt.size()), 0));
 }
 
 // One key is one key: after each of these at a key wait, the next choice
@@ -159,15 +166,10 @@ TEST(Terminal, ExitAndEndOfInputLeaveBlankScreenAndModesAsFound) {
   }
 }
 
-struct deadly {
-  const char *name;
+struct deadly : named_case {
   int sig;
   const char *key; // typed at the keyboard, or sent with kill when null
 };
-
-std::ostream &operator<<(std::ostream &os, const deadly &d) {
-  return os << d.name;
-}
 
 class TerminatingSignal : public ::testing::TestWithParam<deadly> {};
 
@@ -179,72 +181,71 @@ TEST_P(TerminatingSignal, AtKeyWaitRestoresModesAndKills) {
   ASSERT_TRUE(shows_menu(t));
   t.type("3\n");
   ASSERT_TRUE(waits_for_key(t));
-  if (d.key != nullptr)
-    t.keys({d.key});
-  else
-    kill(t.job(), d.sig);
-  EXPECT_EQ(t.report(), "signal " + std::to_string(d.sig) +
-                            "\nmodes same\nstops 0\nstopped-modes same\n");
+  t.press_or_send(d.key, d.sig);
+  EXPECT_EQ(t.report(), parent_report("signal " + std::to_string(d.sig)));
 }
 
 // clang-format off
 const deadly deadly_signals[] = {
-    {"CtrlC", SIGINT, "C-c"},    {"CtrlBackslash", SIGQUIT, "C-\\"},
-    {"SIGINT", SIGINT, nullptr}, {"SIGTERM", SIGTERM, nullptr},
-    {"SIGHUP", SIGHUP, nullptr}, {"SIGQUIT", SIGQUIT, nullptr},
-    {"SIGUSR1", SIGUSR1, nullptr}, {"SIGUSR2", SIGUSR2, nullptr},
-    {"SIGALRM", SIGALRM, nullptr}, {"SIGVTALRM", SIGVTALRM, nullptr},
-    {"SIGPROF", SIGPROF, nullptr}, {"SIGXCPU", SIGXCPU, nullptr},
-    {"SIGXFSZ", SIGXFSZ, nullptr}, {"SIGPIPE", SIGPIPE, nullptr},
-    {"SIGABRT", SIGABRT, nullptr}, {"SIGSEGV", SIGSEGV, nullptr},
-    {"SIGBUS", SIGBUS, nullptr},   {"SIGFPE", SIGFPE, nullptr},
-    {"SIGILL", SIGILL, nullptr},   {"SIGTRAP", SIGTRAP, nullptr},
-    {"SIGSYS", SIGSYS, nullptr},   {"SIGIO", SIGIO, nullptr},
-    {"SIGPWR", SIGPWR, nullptr},   {"SIGSTKFLT", SIGSTKFLT, nullptr},
-    {"SIGRTMIN", SIGRTMIN, nullptr}, {"SIGRTMAX", SIGRTMAX, nullptr},
+    {{"CtrlC"}, SIGINT, "C-c"},    {{"CtrlBackslash"}, SIGQUIT, "C-\\"},
+    {{"SIGINT"}, SIGINT, nullptr}, {{"SIGTERM"}, SIGTERM, nullptr},
+    {{"SIGHUP"}, SIGHUP, nullptr}, {{"SIGQUIT"}, SIGQUIT, nullptr},
+    {{"SIGUSR1"}, SIGUSR1, nullptr}, {{"SIGUSR2"}, SIGUSR2, nullptr},
+    {{"SIGALRM"}, SIGALRM, nullptr}, {{"SIGVTALRM"}, SIGVTALRM, nullptr},
+    {{"SIGPROF"}, SIGPROF, nullptr}, {{"SIGXCPU"}, SIGXCPU, nullptr},
+    {{"SIGXFSZ"}, SIGXFSZ, nullptr}, {{"SIGPIPE"}, SIGPIPE, nullptr},
+    {{"SIGABRT"}, SIGABRT, nullptr}, {{"SIGSEGV"}, SIGSEGV, nullptr},
+    {{"SIGBUS"}, SIGBUS, nullptr},   {{"SIGFPE"}, SIGFPE, nullptr},
+    {{"SIGILL"}, SIGILL, nullptr},   {{"SIGTRAP"}, SIGTRAP, nullptr},
+    {{"SIGSYS"}, SIGSYS, nullptr},   {{"SIGIO"}, SIGIO, nullptr},
+    {{"SIGPWR"}, SIGPWR, nullptr},   {{"SIGSTKFLT"}, SIGSTKFLT, nullptr},
+    {{"SIGRTMIN"}, SIGRTMIN, nullptr}, {{"SIGRTMAX"}, SIGRTMAX, nullptr},
 };
 // clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Terminal, TerminatingSignal,
-                         ::testing::ValuesIn(deadly_signals),
-                         [](const auto &info) {
-                           return std::string(info.param.name);
-                         });
+                         ::testing::ValuesIn(deadly_signals), case_name());
 
-struct stop {
-  const char *name;
+struct stop : named_case {
   int sig;
-  const char *key;           // typed at the keyboard, or sent with kill
-  const char *stopped_modes; // "same" when the program could put them back
+  const char *key;         // typed at the keyboard, or sent with kill
+  bool stopped_modes_same; // whether the program could put them back
+  int elements;            // how many are listed when the stop comes
 };
 
-std::ostream &operator<<(std::ostream &os, const stop &s) {
-  return os << s.name;
-}
-
 class StopAtKeyWait : public ::testing::TestWithParam<stop> {};
+
+// Pushes e0 to e(n-1) and lists them; returns once the listing stands on
+// the screen and waits for a key.
+::testing::AssertionResult lists_pushed(terminal &t, int n) {
+  std::string pushes;
+  for (int i = 0; i < n; ++i)
+    pushes += "1 e" + std::to_string(i) + "\n";
+  t.type(pushes);
+  if (!shows_menu(t))
+    return ::testing::AssertionFailure() << "no menu after the pushes";
+  t.type("3\n");
+  // The oldest comes last: on the row below the empty first one and the
+  // newer ones, or on the last row once the listing has scrolled.
+  int last = n < 23 ? n : 23;
+  if (!waits_for_key(t) || !t.wait_for_row(last, "e0"))
+    return ::testing::AssertionFailure() << "no listing:\n" << t.screen_text();
+  return ::testing::AssertionSuccess();
+}
 
 // A stop of any kind at a key wait, then the continue that a shell's fg
 // sends. The parent, as a shell does, puts its own modes back while the job
 // is stopped and writes over the screen; on the continue the wait goes on
-// in single-key mode, with the screen as it was before the stop.
+// in single-key mode, with the screen as it was before the stop: a listing
+// longer than the screen shows its last screenful again.
 TEST_P(StopAtKeyWait, RestoresModesThenWaitGoesOnRepainted) {
   const stop &s = GetParam();
   terminal t;
   ASSERT_TRUE(shows_menu(t));
-  t.type("1 kept\n");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("1 top\n");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t));
-  ASSERT_TRUE(t.wait_for_row(2, "kept"));
+  ASSERT_TRUE(lists_pushed(t, s.elements));
   auto before = t.screen();
   auto cursor = t.cursor();
-  if (s.key != nullptr)
-    t.keys({s.key});
-  else
-    kill(t.job(), s.sig);
+  t.press_or_send(s.key, s.sig);
   ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
   ASSERT_TRUE(waits_for_key(t));
   EXPECT_TRUE(t.wait_for([&] { return t.screen() == before; }))
@@ -254,49 +255,22 @@ TEST_P(StopAtKeyWait, RestoresModesThenWaitGoesOnRepainted) {
   t.type("x");
   ASSERT_TRUE(shows_menu(t));
   t.type("4\n");
-  EXPECT_EQ(t.report(), std::string("exit 0\nmodes same\nstops 1\n") +
-                            "stopped-modes " + s.stopped_modes + "\n");
+  EXPECT_EQ(t.report(), parent_report("exit 0", 1, true, s.stopped_modes_same));
 }
 
 // SIGSTOP cannot be caught, so the terminal stays in single-key mode while
 // the program is stopped; the shell's modes replace it until the continue.
 const stop stops[] = {
-    {"CtrlZ", SIGTSTP, "C-z", "same"},
-    {"SIGTSTP", SIGTSTP, nullptr, "same"},
-    {"SIGTTIN", SIGTTIN, nullptr, "same"},
-    {"SIGTTOU", SIGTTOU, nullptr, "same"},
-    {"SIGSTOP", SIGSTOP, nullptr, "changed"},
+    {{"CtrlZ"}, SIGTSTP, "C-z", true, 2},
+    {{"SIGTSTP"}, SIGTSTP, nullptr, true, 2},
+    {{"SIGTTIN"}, SIGTTIN, nullptr, true, 2},
+    {{"SIGTTOU"}, SIGTTOU, nullptr, true, 2},
+    {{"SIGSTOP"}, SIGSTOP, nullptr, false, 2},
+    {{"SIGSTOPAtLongListing"}, SIGSTOP, nullptr, false, 40},
 };
 
 INSTANTIATE_TEST_SUITE_P(Terminal, StopAtKeyWait, ::testing::ValuesIn(stops),
-                         [](const auto &info) {
-                           return std::string(info.param.name);
-                         });
-
-// A listing longer than the screen: the repaint shows its last screenful,
-// as the screen did before the stop.
-TEST(Terminal, RepaintAfterStopShowsLastScreenfulOfLongListing) {
-  terminal t;
-  ASSERT_TRUE(shows_menu(t));
-  std::string pushes;
-  for (int i = 0; i < 40; ++i)
-    pushes += "1 e" + std::to_string(i) + "\n";
-  t.type(pushes);
-  ASSERT_TRUE(shows_menu(t));
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t));
-  ASSERT_TRUE(t.wait_for_row(23, "e0"));
-  auto before = t.screen();
-  EXPECT_EQ(before[0], "e23");
-  kill(t.job(), SIGSTOP);
-  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
-  ASSERT_TRUE(waits_for_key(t));
-  EXPECT_TRUE(t.wait_for([&] { return t.screen() == before; }))
-      << "not repainted:\n"
-      << t.screen_text();
-  t.type("x");
-  EXPECT_TRUE(shows_menu(t));
-}
+                         case_name());
 
 // Input from a pipe, screen on the terminal: each key wait still waits for
 // a key typed at the terminal.

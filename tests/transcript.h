@@ -1,7 +1,10 @@
-// The program's texts, for building expected transcripts.
+// The program's texts, for building expected transcripts and screens.
 #pragma once
 
+#include <initializer_list>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace transcript {
 
@@ -22,6 +25,23 @@ inline std::string listing(std::initializer_list<std::string> newest_first) {
   for (const std::string &e : newest_first)
     s += "\n" + e;
   return s;
+}
+
+// Text as the rows of a screen show it: one row per line, without the
+// blanks at the end of each.
+inline std::vector<std::string> rows(const std::string &text) {
+  std::vector<std::string> out;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    line.erase(line.find_last_not_of(' ') + 1);
+    out.push_back(line);
+  }
+  return out;
+}
+
+// One line of text as its row shows it.
+inline std::string row(const std::string &line) {
+  return rows(line).at(0);
 }
 
 } // namespace transcript

@@ -8,22 +8,20 @@
 #include <vector>
 
 #include "console_windows_text.h"
+#include "named_case.h"
 
 using console::sys::line_decoder;
 using console::sys::text_encoder;
+using testing_support::case_name;
+using testing_support::named_case;
 
 namespace {
 
-struct typed {
-  const char *name;
+struct typed : named_case {
   std::vector<std::u16string> reads;
   std::string kept;
   bool ended;
 };
-
-std::ostream &operator<<(std::ostream &os, const typed &t) {
-  return os << t.name;
-}
 
 class LineDecoder : public ::testing::TestWithParam<typed> {};
 
@@ -41,32 +39,27 @@ TEST_P(LineDecoder, KeepsUtf8AndEndsAtCtrlZ) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Console, LineDecoder, ::testing::Values(
-    typed{"Ascii", {u"1 apple\r\n"}, "1 apple\r\n", false},
-    typed{"NonAscii", {u"gr\u00fc\u00df\u20ac\r\n"},
+    typed{{"Ascii"}, {u"1 apple\r\n"}, "1 apple\r\n", false},
+    typed{{"NonAscii"}, {u"gr\u00fc\u00df\u20ac\r\n"},
           "gr\xC3\xBC\xC3\x9F\xE2\x82\xAC\r\n", false},
-    typed{"SurrogatePair", {u"\U0001F600\r\n"}, "\xF0\x9F\x98\x80\r\n", false},
-    typed{"SurrogatePairSplitBetweenReads", {u"a\xD83D", u"\xDE00\r\n"},
+    typed{{"SurrogatePair"}, {u"\U0001F600\r\n"}, "\xF0\x9F\x98\x80\r\n", false},
+    typed{{"SurrogatePairSplitBetweenReads"}, {u"a\xD83D", u"\xDE00\r\n"},
           "a\xF0\x9F\x98\x80\r\n", false},
-    typed{"LoneSurrogates", {u"\xD83D" u"a\xDE00\r\n"},
+    typed{{"LoneSurrogates"}, {u"\xD83D" u"a\xDE00\r\n"},
           "\xEF\xBF\xBD" "a\xEF\xBF\xBD\r\n", false},
-    typed{"CtrlZAtStart", {u"\x1A\r\n", u"4\r\n"}, "", true},
-    typed{"CtrlZStartingALaterRead", {u"3\r\n", u"\x1A\r\n"}, "3\r\n", true},
-    typed{"CtrlZStartingALaterLineOfOneRead", {u"3\r\n\x1A\r\n4\r\n"},
+    typed{{"CtrlZAtStart"}, {u"\x1A\r\n", u"4\r\n"}, "", true},
+    typed{{"CtrlZStartingALaterRead"}, {u"3\r\n", u"\x1A\r\n"}, "3\r\n", true},
+    typed{{"CtrlZStartingALaterLineOfOneRead"}, {u"3\r\n\x1A\r\n4\r\n"},
           "3\r\n", true},
-    typed{"CtrlZInsideALineIsText", {u"a\x1A\r\n"}, "a\x1A\r\n", false},
-    typed{"CtrlZAfterBlanksIsText", {u" \x1A\r\n"}, " \x1A\r\n", false}),
-    [](const auto &info) { return std::string(info.param.name); });
+    typed{{"CtrlZInsideALineIsText"}, {u"a\x1A\r\n"}, "a\x1A\r\n", false},
+    typed{{"CtrlZAfterBlanksIsText"}, {u" \x1A\r\n"}, " \x1A\r\n", false}),
+    case_name());
 // clang-format on
 
-struct written {
-  const char *name;
+struct written : named_case {
   std::vector<std::string> writes;
   std::u16string shown;
 };
-
-std::ostream &operator<<(std::ostream &os, const written &w) {
-  return os << w.name;
-}
 
 class TextEncoder : public ::testing::TestWithParam<written> {};
 
@@ -83,21 +76,21 @@ TEST_P(TextEncoder, WritesUtf16) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Console, TextEncoder, ::testing::Values(
-    written{"Ascii", {"Your Options : \n"}, u"Your Options : \n"},
-    written{"NonAscii", {"gr\xC3\xBC\xC3\x9F\xE2\x82\xAC\xF0\x9F\x98\x80"},
+    written{{"Ascii"}, {"Your Options : \n"}, u"Your Options : \n"},
+    written{{"NonAscii"}, {"gr\xC3\xBC\xC3\x9F\xE2\x82\xAC\xF0\x9F\x98\x80"},
             u"gr\u00fc\u00df\u20ac\U0001F600"},
-    written{"CharactersCutBetweenWrites",
+    written{{"CharactersCutBetweenWrites"},
             {"\xC3", "\xBC\xE2\x82", "\xAC\xF0", "\x9F\x98", "\x80"},
             u"\u00fc\u20ac\U0001F600"},
-    written{"StrayBytes", {"a\xFF\xA9" "b"}, u"a\xFFFD\xFFFD" u"b"},
-    written{"CutCharacter", {"\xC3" "a\xE2\x82"}, u"\xFFFD" u"a"},
-    written{"CutCharacterThenNextCharacter", {"\xE2\x82\xC3\xA9"},
+    written{{"StrayBytes"}, {"a\xFF\xA9" "b"}, u"a\xFFFD\xFFFD" u"b"},
+    written{{"CutCharacter"}, {"\xC3" "a\xE2\x82"}, u"\xFFFD" u"a"},
+    written{{"CutCharacterThenNextCharacter"}, {"\xE2\x82\xC3\xA9"},
             u"\xFFFD\u00e9"},
-    written{"OverlongAndSurrogateForms", {"\xC0\xAF\xE0\x80\xAF\xED\xA0\x80"},
+    written{{"OverlongAndSurrogateForms"}, {"\xC0\xAF\xE0\x80\xAF\xED\xA0\x80"},
             u"\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD"},
-    written{"PastLastCodePoint", {"\xF4\x90\x80\x80"},
+    written{{"PastLastCodePoint"}, {"\xF4\x90\x80\x80"},
             u"\xFFFD\xFFFD\xFFFD\xFFFD"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    case_name());
 // clang-format on
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "named_case.h"
 #include "process.h"
 #include "terminal.h"
 
@@ -15,14 +16,9 @@ using namespace testing_support;
 
 namespace {
 
-struct write_fault {
-  const char *name;
+struct write_fault : named_case {
   run_options options;
 };
-
-std::ostream &operator<<(std::ostream &os, const write_fault &f) {
-  return os << f.name;
-}
 
 class WriteFault : public ::testing::TestWithParam<write_fault> {};
 
@@ -39,11 +35,11 @@ TEST_P(WriteFault, IsReportedWithStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(
     Output, WriteFault,
-    ::testing::Values(write_fault{"FullDisk", to_full_disk()},
-                      write_fault{"ClosedHandle", closed_stdout()},
+    ::testing::Values(write_fault{{"FullDisk"}, to_full_disk()},
+                      write_fault{{"ClosedHandle"}, closed_stdout()},
                       // SIGPIPE at its default: Windows has none.
-                      write_fault{"BrokenPipe", without_reader(false)}),
-    [](const auto &info) { return std::string(info.param.name); });
+                      write_fault{{"BrokenPipe"}, without_reader(false)}),
+    case_name());
 
 // The screen shows row 1 as text and stays so, the wait not answered.
 ::testing::AssertionResult holds(terminal &t, const std::string &row1) {
