@@ -28,6 +28,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "transcript.h"
+
 namespace {
 
 struct result {
@@ -231,14 +233,10 @@ std::string round_trip(std::size_t n) {
 // What stackmenu writes to an xterm for n pushes, a listing and the exit.
 std::string screen_bytes(std::size_t n) {
   const std::string clear = "\033[H\033[2J";
-  const std::string menu = "Your Options : \n1)Add an element to stack.\n"
-                           "2)Delete an element from stack.\n"
-                           "3)Display the elements of stack.\n4)Exit.\n\n"
-                           "Enter your choice : ";
-  const std::string pass = clear + menu + clear;
+  const std::string pass = clear + transcript::menu + clear;
   std::string s;
   for (std::size_t i = 0; i < n; ++i)
-    s += pass + "Enter  element to be added to stack : ";
+    s += pass + transcript::prompt;
   s += pass;
   for (std::size_t i = n; i-- > 0;)
     s += "\n" + word(i);

@@ -48,39 +48,53 @@ const char *program() {
 
 namespace {
 
+[[noreturn]] void fail(const std::string &what) {
+  throw std::runtime_error(what + ": " + std::strerror(errno));
+}
+
 void make_pipe(int fds[2]) {
   if (pipe2(fds, O_CLOEXEC) != 0)
-    throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    fail("pipe");
+}
+
+// A file for a standard stream of the child, opened here, before the child
+// exists, so that a file that cannot be opened fails the test rather than
+// leaving the child on the wrong stream. -1 when none is asked for.
+int open_for_child(const std::string &path, int flags) {
+  if (path.empty())
+    return -1;
+  int fd = open(path.c_str(), flags | O_CLOEXEC, 0600);
+  if (fd < 0)
+    fail(path);
+  return fd;
+}
+
+// Puts fd on the child's standard stream target; the child goes no further
+// when it cannot, and reports it as status 127 does.
+void put_on(int fd, int target) {
+  if (dup2(fd, target) < 0)
+    _exit(127);
 }
 
 [[noreturn]] void child(const std::vector<std::string> &command,
-                        const run_options &o, int in[2], int out[2],
-                        int errp[2]) {
+                        const run_options &o, int in_file, int out_file,
+                        int in[2], int out[2], int errp[2]) {
   setsid();
-  if (o.close_stdin) {
+  if (o.close_stdin)
     close(0);
-  } else if (!o.stdin_path.empty()) {
-    int fd = open(o.stdin_path.c_str(), O_RDONLY);
-    dup2(fd, 0);
-    close(fd);
-  } else {
-    dup2(in[0], 0);
-  }
-  if (o.close_stdout) {
+  else
+    put_on(in_file >= 0 ? in_file : in[0], 0);
+  if (o.close_stdout)
     close(1);
-  } else if (!o.stdout_path.empty()) {
-    int fd = open(o.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, 1);
-    close(fd);
-  } else {
-    dup2(out[1], 1);
-  }
-  dup2(errp[1], 2);
+  else
+    put_on(out_file >= 0 ? out_file : out[1], 1);
+  put_on(errp[1], 2);
   signal(SIGPIPE, o.ignore_sigpipe ? SIG_IGN : SIG_DFL);
   if (o.data_limit > 0) {
     rlimit r{static_cast<rlim_t>(o.data_limit),
              static_cast<rlim_t>(o.data_limit)};
-    setrlimit(RLIMIT_DATA, &r);
+    if (setrlimit(RLIMIT_DATA, &r) != 0)
+      _exit(127);
   }
   for (const std::string &e : o.env)
     putenv(const_cast<char *>(e.c_str()));
@@ -114,6 +128,9 @@ outcome run_command(const std::vector<std::string> &command,
                     const run_options &options) {
   // A program that exits before reading all its input must not kill the test.
   signal(SIGPIPE, SIG_IGN);
+  int in_file = open_for_child(options.stdin_path, O_RDONLY);
+  int out_file =
+      open_for_child(options.stdout_path, O_WRONLY | O_CREAT | O_TRUNC);
   int in[2], out[2], errp[2];
   make_pipe(in);
   make_pipe(out);
@@ -126,9 +143,12 @@ outcome run_command(const std::vector<std::string> &command,
   }
   pid_t pid = fork();
   if (pid < 0)
-    throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
+    fail("fork");
   if (pid == 0)
-    child(command, options, in, out, errp);
+    child(command, options, in_file, out_file, in, out, errp);
+  for (int fd : {in_file, out_file})
+    if (fd >= 0)
+      close(fd);
   close(in[0]);
   close(out[1]);
   close(errp[1]);

@@ -15,7 +15,11 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "named_case.h"
 #include "process.h"
+
+using testing_support::case_name;
+using testing_support::named_case;
 
 namespace {
 
@@ -121,37 +125,58 @@ std::string exit_screen(const char *term) {
   return out;
 }
 
-const std::string menu_start = "Your Options : \r\n";
-
-TEST(Clear, UsesTheTerminalsOwnClearSequence) {
-  std::string out = exit_screen("screen");
-  EXPECT_NE(out.find("\x1b[H\x1b[J" + menu_start), std::string::npos) << out;
-}
-
-// vt100's clear asks for padding after it: the whole of it is written, as
-// tput writes it to the same kind of terminal.
-TEST(Clear, PaddedSequenceIsWrittenWhole) {
-  pty_session tput("vt100", true, {"tput", "clear"});
+// What terminfo's own tool writes to clear a terminal of type term, on the
+// same kind of pseudo-terminal, its padding included (without the extra
+// that clears the scrollback, which the program does not ask for).
+std::string tput_clear(const char *term) {
+  pty_session tput(term, true, {"tput", "-x", "clear"});
   int status = -1;
   std::string clear = tput.finish(status);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_GT(clear.size(), 128u) << "vt100's clear is no longer padded";
-  std::string out = exit_screen("vt100");
-  EXPECT_NE(out.find(clear + menu_start), std::string::npos);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << term;
+  return clear;
 }
 
-TEST(Clear, FallsBackToAnsiWhenTerminalIsUnknown) {
-  for (const char *term :
-       {static_cast<const char *>(nullptr), "no-such-term"}) {
-    std::string out = exit_screen(term);
-    EXPECT_NE(out.find("\x1b[H\x1b[2J" + menu_start), std::string::npos) << out;
+const std::string menu_start = "Your Options : \r\n";
+
+struct terminal_type : named_case {
+  const char *term;  // TERM, or null to leave it unset
+  bool known;        // terminfo describes it: its clear is what tput writes
+  const char *clear; // otherwise, the clear the program writes
+};
+
+class Clear : public ::testing::TestWithParam<terminal_type> {};
+
+// Every menu follows the terminal's own clear sequence: the one terminfo
+// gives, padding and all; none for a terminal that cannot clear; the ANSI
+// sequence for a terminal that terminfo does not know.
+TEST_P(Clear, PrecedesTheMenu) {
+  const terminal_type &t = GetParam();
+  std::string clear = t.known ? tput_clear(t.term) : t.clear;
+  std::string out = exit_screen(t.term);
+  EXPECT_NE(out.find(clear + menu_start), std::string::npos)
+      << ::testing::PrintToString(out);
+  if (clear.empty()) {
+    EXPECT_EQ(out.find('\x1b'), std::string::npos)
+        << ::testing::PrintToString(out);
   }
 }
 
-TEST(Clear, DumbTerminalGetsNoEscapeBytes) {
-  std::string out = exit_screen("dumb");
-  EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
-  EXPECT_NE(out.find(menu_start), std::string::npos) << out;
+INSTANTIATE_TEST_SUITE_P(
+    Terminal, Clear,
+    ::testing::Values(
+        terminal_type{{"Xterm"}, "xterm", true, nullptr},
+        terminal_type{{"Screen"}, "screen", true, nullptr},
+        terminal_type{{"LinuxConsole"}, "linux", true, nullptr},
+        // vt100's clear asks for padding after it.
+        terminal_type{{"Vt100Padded"}, "vt100", true, nullptr},
+        terminal_type{{"Dumb"}, "dumb", false, ""},
+        terminal_type{{"Unknown"}, "no-such-term", false, "\x1b[H\x1b[2J"},
+        terminal_type{{"Unset"}, nullptr, false, "\x1b[H\x1b[2J"}),
+    case_name());
+
+TEST(Clear, Vt100sIsPadded) {
+  EXPECT_GT(tput_clear("vt100").size(), 128u)
+      << "vt100's clear is no longer padded: the table shows no padding";
 }
 
 // Controls in a listed element reach the terminal in a visible form, C1

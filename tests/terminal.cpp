@@ -1,6 +1,5 @@
 #include "terminal.h"
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -181,12 +180,10 @@ std::string parent_report(const std::string &end, int stops, bool modes_same,
 
 // The menu alone on a cleared screen, with the cursor after the prompt.
 ::testing::AssertionResult shows_menu(terminal &t) {
-  const std::string &menu = transcript::menu;
-  const std::vector<std::string> menu_rows = transcript::rows(menu);
-  // The cursor stands after the last line, which has no line break.
+  const std::vector<std::string> menu_rows = transcript::rows(transcript::menu);
   const std::pair<int, int> after_prompt(
-      static_cast<int>(menu.size() - (menu.rfind('\n') + 1)),
-      static_cast<int>(std::count(menu.begin(), menu.end(), '\n')));
+      static_cast<int>(transcript::choice_prompt.size()),
+      transcript::choice_row);
   bool ok = t.wait_for([&] {
     auto rows = t.screen();
     for (std::size_t i = 0; i < rows.size(); ++i)

@@ -1,6 +1,7 @@
 // The program's texts, for building expected transcripts and screens.
 #pragma once
 
+#include <algorithm>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -14,6 +15,12 @@ inline const std::string menu = "Your Options : \n"
                                 "3)Display the elements of stack.\n"
                                 "4)Exit.\n\n"
                                 "Enter your choice : ";
+// The menu's last line, which asks for the choice, and the row of a cleared
+// screen that it stands on.
+inline const std::string choice_prompt = menu.substr(menu.rfind('\n') + 1);
+inline const int choice_row =
+    static_cast<int>(std::count(menu.begin(), menu.end(), '\n'));
+
 inline const std::string prompt = "Enter  element to be added to stack : ";
 inline const std::string popped = "ELEMENT HAS BEEN POPPED FROM STACK.";
 inline const std::string underflow = "ERROR-STACK UNDERFLOW!!!";

@@ -11,6 +11,7 @@
 #include "named_case.h"
 #include "process.h"
 #include "terminal.h"
+#include "transcript.h"
 
 using namespace testing_support;
 
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
 ::testing::AssertionResult type_first_line(terminal &t,
                                            const std::string &text) {
   t.type(text);
-  if (!t.wait_for_row(6, "Enter your choice : " + text))
+  if (!t.wait_for_row(transcript::choice_row, transcript::choice_prompt + text))
     return ::testing::AssertionFailure() << "the line was not echoed:\n"
                                          << t.screen_text();
   t.type("\r");
@@ -98,8 +99,9 @@ TEST(Console, TypedAheadTextIsNotTakenByKeyWait) {
   t.type("3 1\r");
   ASSERT_TRUE(holds(t, "w"));
   t.type("k");
-  ASSERT_TRUE(t.wait_for_row(0, "Enter  element to be added to stack :"));
-  EXPECT_EQ(t.cursor(), std::make_pair(38, 0));
+  ASSERT_TRUE(t.wait_for_row(0, transcript::row(transcript::prompt)));
+  EXPECT_EQ(t.cursor(),
+            std::make_pair(static_cast<int>(transcript::prompt.size()), 0));
 }
 
 TEST(Console, NonAsciiWordIsListedAsTyped) {
