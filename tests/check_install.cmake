@@ -1,5 +1,5 @@
-# Installs the build into a scratch prefix and checks that the program and
-# its manual page land where they belong.
+# Installs the build into a scratch prefix and checks that the program, its
+# manual page and its licence land where they belong.
 # Run as: cmake -DBUILD_DIR=... -DPREFIX=... -P check_install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
@@ -8,7 +8,8 @@ execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "install failed: ${result}")
 endif()
-foreach(path bin/stackmenu share/man/man1/stackmenu.1)
+foreach(path bin/stackmenu share/man/man1/stackmenu.1
+             share/doc/stackmenu/LICENSE)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "install did not put ${path} in place")
   endif()
