@@ -2,6 +2,13 @@
 // wait, terminfo for the clear, and the signals that can arrive while the
 // terminal is in single-key mode. Only interfaces that Linux, the BSDs and
 // macOS all have are used here.
+//
+// The key wait uses a terminal only when it is the program's controlling
+// terminal, and only as its foreground job: a wait begun in the background
+// stops the program as any terminal access from there would, until a shell
+// brings it to the foreground. While the wait has the terminal in single-key
+// mode, every way out puts the modes back first: the key, a signal that ends
+// or stops the program, and an error that ends it.
 #include "console_sys.h"
 
 #include <cerrno>
@@ -31,13 +38,27 @@ namespace {
 // Low-level I/O
 // ---------------------------------------------------------------------------
 
-// Waits until fd is ready, for a descriptor that was left non-blocking by
-// whoever started the program. what names the stream in an error.
-void wait_ready(int fd, short events, const char *what) {
+void restore_terminal();
+
+// Ends the program with status 1 and a message in one line, "stackmenu:
+// what: reason", the reason in the system's words for errno. A terminal
+// left in single-key mode by a key wait is put back first.
+[[noreturn]] void fail(const char *what) {
+  int error = errno;
+  restore_terminal();
+  errno = error;
+  err(1, "%s", what);
+}
+
+// Waits until fd is ready for events, and returns what poll() found. Used for
+// a descriptor that was left non-blocking by whoever started the program,
+// and for a terminal before it is read. what names the stream in an error.
+short wait_ready(int fd, short events, const char *what) {
   pollfd p{fd, events, 0};
   while (::poll(&p, 1, -1) < 0)
     if (errno != EINTR)
-      err(1, "%s", what);
+      fail(what);
+  return p.revents;
 }
 
 // Makes sure descriptors 0, 1 and 2 are open, so that a file the program
@@ -51,10 +72,10 @@ void hold_standard_fds() {
       continue;
     int held = ::open("/dev/null", modes[fd]);
     if (held < 0)
-      err(1, "/dev/null");
+      fail("/dev/null");
     if (held != fd) {
       if (::dup2(held, fd) < 0)
-        err(1, "/dev/null");
+        fail("/dev/null");
       ::close(held);
     }
   }
@@ -66,9 +87,7 @@ void hold_standard_fds() {
 
 // The terminal's clear capability, looked up once at start; null when the
 // terminal cannot clear. The description stays loaded, so that each clear is
-// expanded with its padding, however long, straight into the output. With
-// no description, the ANSI sequence that nearly every emulator knows is
-// written as it stands.
+// expanded with its padding, however long, straight into the output.
 const char ansi_clear[] = "\033[H\033[2J";
 const char *clear_cap = nullptr;
 bool clear_expands = false;
@@ -81,7 +100,9 @@ int emit_clear(int c) {
   return c;
 }
 
-// A terminal that has no clear (a hardcopy or dumb terminal) gets nothing.
+// Looks up the terminal's clear in its description. With no description,
+// the ANSI sequence that nearly every emulator knows is written as it
+// stands.
 void load_clear() {
   int status = 0;
   clear_expands = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
@@ -250,16 +271,30 @@ public:
 
   // Takes sig's default action: an ending signal ends the program by that
   // same signal, so that its parent sees what happened; a stop returns here
-  // once the program has been continued. Then sig is caught again.
+  // once the program has been continued, or at once when the system does
+  // not stop it (an orphaned group).
   void act_as_default(int sig) {
+    with_default(sig, [sig] { ::raise(sig); });
+  }
+
+  // Runs f with sig at its default action and let through, then catches it
+  // again: for a system call whose signal must act as it would had the
+  // program never taken it over.
+  template <class F> void with_default(int sig, F f) {
     sigset_t just;
     sigemptyset(&just);
     sigaddset(&just, sig);
     std::signal(sig, SIG_DFL);
     sigprocmask(SIG_UNBLOCK, &just, nullptr);
-    ::raise(sig);
+    f();
     sigprocmask(SIG_BLOCK, &just, nullptr);
     catch_signal(sig);
+  }
+
+  // Whether sig has arrived and waits, blocked, to be let through.
+  static bool pending(int sig) {
+    sigset_t set;
+    return sigpending(&set) == 0 && sigismember(&set, sig) == 1;
   }
 
 private:
@@ -280,29 +315,46 @@ private:
 // Key wait
 // ---------------------------------------------------------------------------
 
-// The terminal a key is read from: standard input when it is the terminal,
-// else the controlling terminal. -1 when there is none.
+// Whether fd is the program's controlling terminal: only there is a key
+// wait the program's own to take, as the terminal's foreground job.
+bool is_own_terminal(int fd) {
+  pid_t session = ::tcgetsid(fd);
+  return session >= 0 && session == ::getsid(0);
+}
+
+// The terminal a key is read from: standard input when it is the program's
+// controlling terminal, else that terminal as /dev/tty. -1 when the program
+// has none.
 int key_fd() {
   static int tty = -2;
-  if (::isatty(STDIN_FILENO))
+  if (::isatty(STDIN_FILENO) && is_own_terminal(STDIN_FILENO))
     return STDIN_FILENO;
   if (tty == -2)
     tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
   return tty;
 }
 
+class terminal_mode;
+terminal_mode *changed_mode = nullptr; // the mode to put back on an error
+
 // Single-key mode on the terminal a key is read from, for the length of one
 // key wait. The destructor puts the modes back, so the terminal is left as
 // it was found on every way out of the wait.
 class terminal_mode {
 public:
-  explicit terminal_mode(int fd) : fd_(fd) {
-    known_ = ::tcgetattr(fd_, &saved_) == 0;
-  }
+  explicit terminal_mode(int fd) : fd_(fd) {}
   ~terminal_mode() { leave(); }
 
   terminal_mode(const terminal_mode &) = delete;
   terminal_mode &operator=(const terminal_mode &) = delete;
+
+  // Takes the terminal for the wait: waits to be its foreground job, learns
+  // the modes to put back, and enters single-key mode. False when the
+  // terminal cannot be had.
+  bool start(signal_takeover &signals) {
+    known_ = claim_foreground(signals) && ::tcgetattr(fd_, &saved_) == 0;
+    return enter();
+  }
 
   // Unechoed, one byte at a time, and without output flow control, so that
   // Ctrl-S and Ctrl-Q are keys like any other. Signals from the keyboard
@@ -317,6 +369,8 @@ public:
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     raw_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+    if (raw_)
+      changed_mode = this;
     return raw_;
   }
 
@@ -325,34 +379,46 @@ public:
     if (!raw_)
       return;
     raw_ = false;
+    changed_mode = nullptr;
     if (::tcsetattr(fd_, TCSANOW, &saved_) != 0)
       warn("cannot restore the terminal's modes");
   }
 
   // The program has been continued, after a stop of any kind. Whoever had
   // the terminal meanwhile set its own modes and wrote over the screen, so
-  // single-key mode is entered again and the screen repainted. Continued in
-  // the background, the program stops again as a read there would, until it
-  // is brought to the foreground.
-  void resume(signal_takeover &signals, output &out) {
+  // single-key mode is entered again and the screen repainted, once the
+  // program is the foreground job again. False when the terminal cannot be
+  // had any more.
+  bool resume(signal_takeover &signals, output &out) {
     raw_ = false; // the modes are no longer ours to put back
-    while (!in_foreground()) {
-      if (!signals.ours(SIGTTIN))
-        return;
-      signals.act_as_default(SIGTTIN);
-      if (signals.ours(SIGCONT))
-        return; // the pending SIGCONT comes back here
-    }
-    if (enter())
-      out.repaint();
+    changed_mode = nullptr;
+    if (!claim_foreground(signals) || !enter())
+      return false;
+    out.repaint();
+    return true;
   }
 
 private:
-  // A terminal that cannot tell its foreground job (it is not the program's
-  // controlling terminal) counts as the program's own.
-  bool in_foreground() const {
-    pid_t job = ::tcgetpgrp(fd_);
-    return job < 0 || job == ::getpgrp();
+  // Waits until the program's group is the terminal's foreground job. From
+  // the background it touches the terminal as a read there would, with a
+  // tcdrain() that changes nothing, and with SIGTTOU at its default: the
+  // system then stops the whole group, as a shell expects of a job that
+  // wants its terminal, and the call returns once the shell has continued
+  // it, in the foreground or not. False when the program can never become
+  // the foreground job this way: SIGTTOU is ignored or blocked by whoever
+  // started it, or its group is orphaned (the access fails instead).
+  bool claim_foreground(signal_takeover &signals) {
+    for (;;) {
+      pid_t job = ::tcgetpgrp(fd_);
+      if (job == ::getpgrp())
+        return true;
+      if (job < 0 || !signals.ours(SIGTTOU))
+        return false;
+      int done = 0;
+      signals.with_default(SIGTTOU, [&] { done = ::tcdrain(fd_); });
+      if (done != 0 && errno != EINTR)
+        return false;
+    }
   }
 
   int fd_;
@@ -360,19 +426,24 @@ private:
   bool known_ = false, raw_ = false;
 };
 
+void restore_terminal() {
+  if (changed_mode != nullptr)
+    changed_mode->leave();
+}
+
 // One key wait: the signals taken over, then single-key mode, each given
 // back in turn when it ends.
 class key_wait {
 public:
   key_wait(int fd, output &out) : fd_(fd), mode_(fd), out_(out) {}
 
-  bool start() { return mode_.enter(); }
+  bool start() { return mode_.start(signals_); }
 
   // Reads one byte, waiting at most timeout_ms (forever when negative).
   // Returns the byte, or -1 when none came in time or the terminal is gone.
   // A signal that arrives meanwhile is acted on here.
   int next_byte(int timeout_ms) {
-    for (;;) {
+    while (!gone_) {
       fd_set ready;
       FD_ZERO(&ready);
       FD_SET(fd_, &ready);
@@ -392,8 +463,9 @@ public:
         return c;
       if (got < 0 && (errno == EINTR || errno == EAGAIN))
         continue;
-      return -1; // hangup or a read error: there is no key to wait for
+      gone_ = true; // hangup or a read error: there is no key to wait for
     }
+    return -1;
   }
 
 private:
@@ -401,25 +473,33 @@ private:
   // a continue resumes single-key mode; a signal that ends or stops the
   // program puts the terminal back first, then takes its default action.
   void take_signals() {
-    for (int sig; (sig = signals_.take_caught()) != 0;) {
+    for (int sig; !gone_ && (sig = signals_.take_caught()) != 0;) {
       if (sig == SIGCONT) {
-        mode_.resume(signals_, out_);
+        resume();
         continue;
       }
       mode_.leave();
       signals_.act_as_default(sig);
-      // A stop returns here, continued. A caught SIGCONT, still pending,
-      // resumes the wait at the next pselect(); when SIGCONT is not ours,
-      // resume now.
+      // A stop returns here, continued, with SIGCONT waiting to be let
+      // through when it is ours: the next pselect() takes it and resumes.
+      // When it is not ours, resume now. A stop that never happened (the
+      // system does not stop an orphaned group, which no shell watches)
+      // left nothing for a continue to mend: the wait goes on as it was.
+      bool stopped = is_stop(sig) && signal_takeover::pending(SIGCONT);
       if (is_stop(sig) && !signals_.ours(SIGCONT))
-        mode_.resume(signals_, out_);
+        resume();
+      else if (!stopped)
+        gone_ = !mode_.enter();
     }
   }
+
+  void resume() { gone_ = !mode_.resume(signals_, out_); }
 
   int fd_;
   signal_takeover signals_; // first taken, last given back
   terminal_mode mode_;
   output &out_;
+  bool gone_ = false; // the terminal cannot be had: no key will come
 };
 
 } // namespace
@@ -445,15 +525,31 @@ streams setup() {
   return s;
 }
 
+// A terminal is read only once it is readable, so that one left in a
+// non-canonical mode that returns at once with nothing (MIN 0, as a program
+// that crashed may leave it) makes the program wait, as any other does. A
+// read that then returns nothing is the end of the input (Ctrl-D at the
+// start of a line, or a hangup); in a non-canonical mode only a hangup is.
 std::size_t read_in(unsigned char *buf, std::size_t n) {
+  bool terminal = ::isatty(STDIN_FILENO);
+  short found = 0;
   for (;;) {
+    if (terminal)
+      found = wait_ready(STDIN_FILENO, POLLIN, "standard input");
     ssize_t got = ::read(STDIN_FILENO, buf, n);
-    if (got >= 0)
+    if (got > 0)
       return static_cast<std::size_t>(got);
-    if (errno == EAGAIN)
+    if (got == 0) {
+      termios modes{};
+      if (!terminal || (found & POLLHUP) != 0 ||
+          ::tcgetattr(STDIN_FILENO, &modes) != 0 ||
+          (modes.c_lflag & ICANON) != 0)
+        return 0;
+    } else if (errno == EAGAIN) {
       wait_ready(STDIN_FILENO, POLLIN, "standard input");
-    else if (errno != EINTR)
-      err(1, "standard input");
+    } else if (errno != EINTR) {
+      fail("standard input");
+    }
   }
 }
 
@@ -465,15 +561,16 @@ void write_out(const char *p, std::size_t n) {
       n -= static_cast<std::size_t>(done);
     } else if (done == 0) {
       errno = EIO; // nothing written and no reason given: do not try forever
-      err(1, "standard output");
+      fail("standard output");
     } else if (errno == EAGAIN) {
       wait_ready(STDOUT_FILENO, POLLOUT, "standard output");
     } else if (errno != EINTR) {
-      err(1, "standard output");
+      fail("standard output");
     }
   }
 }
 
+// A terminal that has no clear (a hardcopy or dumb terminal) gets nothing.
 void clear(output &out) {
   if (clear_cap == nullptr)
     return;

@@ -32,7 +32,8 @@ std::string read_file(const std::string &path) {
 } // namespace
 
 terminal::terminal(std::vector<std::string> command,
-                   std::vector<std::string> env) {
+                   std::vector<std::string> env, terminal_options options)
+    : options_(options) {
   char tmpl[] = "/tmp/stackmenu-tty-XXXXXX";
   if (mkdtemp(tmpl) == nullptr)
     throw std::runtime_error("mkdtemp failed");
@@ -43,12 +44,17 @@ terminal::terminal(std::vector<std::string> command,
   if (command.empty())
     command = {program()};
 
-  std::vector<std::string> args = {
-      "-f", dir_ + "/tmux.conf", "new-session", "-d", "-x", "80", "-y", "24",
-      "env"};
+  std::vector<std::string> args = {"-f",          dir_ + "/tmux.conf",
+                                   "new-session", "-d",
+                                   "-x",          std::to_string(options.cols),
+                                   "-y",          std::to_string(options.rows),
+                                   "env"};
   for (const std::string &e : env)
     args.push_back(e[0] == '-' ? "-u" + e.substr(1) : e);
-  args.insert(args.end(), {TTYPARENT_PATH, report_, "--"});
+  args.insert(args.end(), {TTYPARENT_PATH, report_});
+  if (options.job != nullptr)
+    args.push_back(options.job);
+  args.push_back("--");
   args.insert(args.end(), command.begin(), command.end());
   tmux(args);
 }
@@ -61,6 +67,8 @@ terminal::~terminal() {
 
 std::string terminal::tmux(const std::vector<std::string> &args) {
   std::vector<std::string> command = {"tmux", "-S", socket_};
+  if (options_.utf8)
+    command.push_back("-u");
   command.insert(command.end(), args.begin(), args.end());
   return run_command(command).out;
 }
@@ -72,7 +80,7 @@ std::vector<std::string> terminal::screen() {
     row.erase(row.find_last_not_of(' ') + 1);
     rows.push_back(row);
   }
-  rows.resize(24);
+  rows.resize(static_cast<std::size_t>(options_.rows));
   return rows;
 }
 
@@ -198,7 +206,12 @@ std::string parent_report(const std::string &end, int stops, bool modes_same,
 }
 
 ::testing::AssertionResult blank(terminal &t) {
-  if (t.wait_for([&] { return t.screen_text() == std::string(24, '\n'); }))
+  if (t.wait_for([&] {
+        for (const std::string &row : t.screen())
+          if (!row.empty())
+            return false;
+        return true;
+      }))
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "the screen is not blank:\n"
                                        << t.screen_text();

@@ -1,6 +1,7 @@
 // A real terminal emulator for the tests: a tmux server of its own, without
-// a status line, running the program in an 80x24 pane as the foreground job
-// of a small parent (ttyparent) that records how it ended.
+// a status line, running the program in a pane (80x24 unless asked
+// otherwise) as the foreground job of a small parent (ttyparent) that
+// records how it ended.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,12 +13,20 @@
 
 namespace testing_support {
 
+struct terminal_options {
+  int cols = 80, rows = 24;
+  bool utf8 = false; // the emulator takes text as UTF-8 whatever its locale
+  // How the parent runs the job: "--background" or "--no-job-control".
+  const char *job = nullptr;
+};
+
 class terminal {
 public:
   // Starts command (by default the program) in a new pane. env holds
   // NAME=VALUE settings for it; "-NAME" removes NAME.
   explicit terminal(std::vector<std::string> command = {},
-                    std::vector<std::string> env = {});
+                    std::vector<std::string> env = {},
+                    terminal_options options = {});
   ~terminal();
   terminal(const terminal &) = delete;
   terminal &operator=(const terminal &) = delete;
@@ -54,6 +63,7 @@ public:
 private:
   std::string display(const std::string &format); // tmux's #{...} formats
 
+  terminal_options options_;
   std::string dir_, socket_, report_, tty_;
 };
 

@@ -3,8 +3,13 @@
 // way out.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <string>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include "named_case.h"
 #include "process.h"
@@ -271,6 +276,107 @@ const stop stops[] = {
 
 INSTANTIATE_TEST_SUITE_P(Terminal, StopAtKeyWait, ::testing::ValuesIn(stops),
                          case_name());
+
+// Started with no shell to watch it (as a terminal emulator or multiplexer
+// starts a program), the program's group is orphaned and the system never
+// stops it: after Ctrl-Z or a sent SIGTSTP at a key wait, the wait goes on
+// in single-key mode, and one key answers it.
+TEST(NoShell, StopThatNeverComesLeavesTheWaitInSingleKeyMode) {
+  for (const char *key : {"C-z", static_cast<const char *>(nullptr)}) {
+    SCOPED_TRACE(key != nullptr ? key : "SIGTSTP");
+    terminal t({}, {}, {80, 24, false, "--no-job-control"});
+    ASSERT_TRUE(shows_menu(t));
+    ASSERT_TRUE(lists_pushed(t, 2));
+    auto before = t.screen();
+    t.press_or_send(key, SIGTSTP);
+    // Modes put back for a stop that never came would stay so.
+    EXPECT_FALSE(t.wait_for([&] { return !t.single_key_mode(); },
+                            std::chrono::milliseconds(300)));
+    EXPECT_EQ(t.screen(), before);
+    t.type("x");
+    ASSERT_TRUE(shows_menu(t));
+    t.type("4\n");
+    EXPECT_EQ(t.report(), exited_cleanly);
+  }
+}
+
+// Begun in the background, as `printf ... | stackmenu &` begins it, a key
+// wait leaves the terminal alone and stops the whole job, as any access to
+// the terminal from the background does; once the shell continues it in the
+// foreground, it waits in single-key mode with the listing repainted.
+TEST(Background, KeyWaitStopsTheJobUntilItIsInTheForeground) {
+  std::string script =
+      std::string("printf '1 e0\\n3\\n' | ") + testing_support::program();
+  terminal t({"sh", "-c", script}, {}, {80, 24, false, "--background"});
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }))
+      << "the job never stopped:\n"
+      << t.screen_text();
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(t.wait_for_row(1, "e0")) << t.screen_text();
+  EXPECT_EQ(t.screen()[0], "");
+  t.type("x");
+  EXPECT_EQ(t.report(), parent_report("exit 0", 1));
+}
+
+// Run by setsid from a shell, the program has no controlling terminal
+// although its standard streams are the shell's terminal: that terminal is
+// not the program's to take, and the key waits do not wait on it.
+TEST(NotItsOwnTerminal, KeyWaitsDoNotWait) {
+  terminal t({"setsid", "-w", testing_support::program()});
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1 a\n");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n");
+  ASSERT_TRUE(shows_menu(t)) << "the listing waited";
+  EXPECT_FALSE(t.single_key_mode());
+  t.type("4\n");
+  EXPECT_EQ(t.report(), exited_cleanly);
+}
+
+// The screen is another terminal, which goes away while the program is
+// stopped at a key wait: the repaint after the continue cannot be written,
+// and the program ends with a message and status 1, after it has put the
+// modes of the terminal it waits on back as they were.
+TEST(ErrorInKeyWait, ExitPutsTheModesBackFirst) {
+  int screen = -1, screen_slave = -1;
+  ASSERT_EQ(openpty(&screen, &screen_slave, nullptr, nullptr, nullptr), 0);
+  // Held by no other process (tmux among them), so that closing it here
+  // hangs the terminal up.
+  fcntl(screen, F_SETFD, FD_CLOEXEC);
+  fcntl(screen_slave, F_SETFD, FD_CLOEXEC);
+  std::string path = ttyname(screen_slave);
+  terminal t({"sh", "-c",
+              std::string("exec ") + testing_support::program() + " >" + path});
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t));
+  close(screen_slave);
+  close(screen); // the screen's terminal hangs up
+  kill(t.job(), SIGTSTP);
+  EXPECT_EQ(t.report(), parent_report("exit 1", 1));
+  EXPECT_TRUE(t.wait_for_screen("stackmenu: standard output: "))
+      << t.screen_text();
+}
+
+// Left in a non-canonical mode whose reads return at once with nothing
+// (MIN 0, as a program that crashed may leave it), the terminal still has
+// the program wait for what is typed; nothing typed is not the end of the
+// input.
+TEST(Terminal, LeftWithMinZeroTheProgramStillWaitsForInput) {
+  terminal t({"sh", "-c",
+              std::string("stty -icanon min 0 && exec ") +
+                  testing_support::program()});
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1 a\n");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_EQ(t.screen()[1], "a");
+  t.type("x");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("4\n");
+  // Changed by stty before the program started, and left so by it.
+  EXPECT_EQ(t.report(), parent_report("exit 0", 0, false));
+}
 
 // Input from a pipe, screen on the terminal: each key wait still waits for
 // a key typed at the terminal.

@@ -1,4 +1,4 @@
-// ttyparent REPORT -- COMMAND...
+// ttyparent REPORT [--background | --no-job-control] -- COMMAND...
 //
 // Runs COMMAND as the foreground job of the terminal on standard input, the
 // way a job-control shell would: it records how the job ended and whether
@@ -10,6 +10,13 @@
 // nothing. The report is written to REPORT, the job's process id to
 // REPORT.pid; then this parent waits to be killed, so that the screen stays
 // as the job left it.
+//
+// --background starts the job in the background, as `job &` does: in a
+// group of its own that does not have the terminal until it stops and this
+// parent continues it in the foreground. --no-job-control runs it as a
+// terminal emulator does that starts a program with no shell: in this
+// parent's own group, which no shell watches (it is orphaned: a stop from
+// the keyboard never happens there).
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -44,8 +51,17 @@ void write_file(const std::string &path, const std::string &text) {
 } // namespace
 
 int main(int argc, char **argv) {
-  if (argc < 4 || std::strcmp(argv[2], "--") != 0) {
-    std::fprintf(stderr, "usage: ttyparent REPORT -- COMMAND...\n");
+  int command = 3;
+  bool background = false, job_control = true;
+  if (argc > 2 && std::strcmp(argv[2], "--background") == 0)
+    background = true;
+  else if (argc > 2 && std::strcmp(argv[2], "--no-job-control") == 0)
+    job_control = false;
+  if (background || !job_control)
+    ++command;
+  if (argc <= command || std::strcmp(argv[command - 1], "--") != 0) {
+    std::fprintf(stderr, "usage: ttyparent REPORT [--background | "
+                         "--no-job-control] -- COMMAND...\n");
     return 2;
   }
   std::string report = argv[1];
@@ -60,17 +76,21 @@ int main(int argc, char **argv) {
 
   pid_t job = fork();
   if (job == 0) {
-    setpgid(0, 0);
-    tcsetpgrp(0, getpid());
+    if (job_control)
+      setpgid(0, 0);
+    if (job_control && !background)
+      tcsetpgrp(0, getpid());
     signal(SIGTTOU, SIG_DFL);
     signal(SIGTTIN, SIG_DFL);
     rlimit no_core{0, 0}; // the tests end jobs by signals that dump core
     setrlimit(RLIMIT_CORE, &no_core);
-    execvp(argv[3], argv + 3);
+    execvp(argv[command], argv + command);
     _exit(127);
   }
-  setpgid(job, job);
-  tcsetpgrp(0, job);
+  if (job_control)
+    setpgid(job, job);
+  if (job_control && !background)
+    tcsetpgrp(0, job);
   write_file(report + ".pid", std::to_string(job) + "\n");
 
   int stops = 0;
@@ -92,7 +112,7 @@ int main(int argc, char **argv) {
     }
     write_file(report + ".stopped", std::to_string(stops) + "\n");
     tcsetpgrp(0, job);
-    kill(-job, SIGCONT);
+    kill(job_control ? -job : job, SIGCONT);
   }
   tcsetpgrp(0, getpgrp());
   termios after{};
