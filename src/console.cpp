@@ -35,12 +35,17 @@ int digit_value(int c, int base) {
   return d < base ? d : -1;
 }
 
-// How many rows of the screen a line of text (without its line break)
-// takes, as the terminal wraps it: a character that does not fit in what is
-// left of a row goes to the next one, and a line that exactly fills its last
-// row does not move on until something more is written.
-long rows_of(const char *text, std::size_t n, int cols) {
-  long rows = 1;
+// How a line of text (without its line break) lies on rows of cols columns,
+// as the terminal wraps it: a character that does not fit in what is left
+// of a row goes to the next one, and a line that exactly fills its last row
+// does not move on until something more is written.
+struct layout {
+  long rows = 1;          // the rows the line takes
+  std::size_t offset = 0; // where row `wanted` (from 0) begins in the line
+};
+
+layout lay_out(const char *text, std::size_t n, int cols, long wanted) {
+  layout l;
   int col = 0;
   for (std::size_t i = 0; i < n;) {
     char c = text[i];
@@ -55,19 +60,20 @@ long rows_of(const char *text, std::size_t n, int cols) {
     } else {
       int w = sys::char_width(text + i, n - i, len);
       if (w > 0 && col + w > cols) {
-        ++rows;
+        if (l.rows++ == wanted)
+          l.offset = i;
         col = 0;
       }
       col += w;
     }
     i += len;
   }
-  return rows;
+  return l;
 }
 
-// Where the last screenful of text begins: as many whole lines from its end
-// as the screen has rows, counting a line longer than the screen is wide as
-// the rows it wraps onto.
+// Where the last screenful of text begins: as many of its last rows as the
+// screen has, a line longer than the screen is wide counting as the rows it
+// wraps onto. The first of them may be the last rows of a longer line.
 std::size_t screenful_start(const char *text, std::size_t n, sys::size screen) {
   if (screen.rows <= 0 || screen.cols <= 0)
     return 0;
@@ -77,9 +83,14 @@ std::size_t screenful_start(const char *text, std::size_t n, sys::size screen) {
     std::size_t start = end;
     while (start > 0 && text[start - 1] != '\n')
       --start;
-    long need = rows_of(text + start, end - start, screen.cols);
-    if (rows + need > screen.rows && rows > 0)
-      return end + 1; // the line after this one is the first that fits
+    long need = lay_out(text + start, end - start, screen.cols, -1).rows;
+    if (rows + need > screen.rows) {
+      long hidden = rows + need - screen.rows; // rows above the screen's top
+      if (hidden == need)
+        return end + 1; // the line after this one is the first on the screen
+      return start +
+             lay_out(text + start, end - start, screen.cols, hidden).offset;
+    }
     rows += need;
     if (start == 0)
       return 0;

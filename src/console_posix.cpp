@@ -12,14 +12,18 @@
 #include "console_sys.h"
 
 #include <cerrno>
+#include <clocale>
 #include <csignal>
 #include <cstring>
+#include <cwchar>
 
 #include <err.h>
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/select.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -336,6 +340,7 @@ int key_fd() {
 
 class terminal_mode;
 terminal_mode *changed_mode = nullptr; // the mode to put back on an error
+bool utf8_keys = true; // a key's character may be several bytes of UTF-8
 
 // Single-key mode on the terminal a key is read from, for the length of one
 // key wait. The destructor puts the modes back, so the terminal is left as
@@ -508,14 +513,40 @@ private:
 // The calls console.cpp makes
 // ---------------------------------------------------------------------------
 
+// Whether the terminal's text is UTF-8, as the locale says (LC_ALL,
+// LC_CTYPE, LANG): the terminal tools that users know take it from there.
+bool locale_is_utf8() {
+  std::setlocale(LC_CTYPE, "");
+  const char *codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// Whether standard input is the terminal of standard output, echoing what
+// is typed on it.
+bool input_echoes() {
+  struct stat in {
+  }, out{};
+  termios modes{};
+  return ::isatty(STDIN_FILENO) && ::fstat(STDIN_FILENO, &in) == 0 &&
+         ::fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev &&
+         ::tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ECHO);
+}
+
+// Words are cut as UTF-8 whatever the locale, so that a word is kept the
+// same way wherever it is typed. On the screen, though, a terminal whose
+// text is not UTF-8 takes every byte 80-9F as a C1 control, inside what
+// would be a UTF-8 character too, and reads a key's bytes one at a time.
 streams setup() {
   static char out[1 << 16], screen[1 << 16];
   static unsigned char in[1 << 16];
   hold_standard_fds();
   streams s;
   s.terminal = ::isatty(STDOUT_FILENO);
-  if (s.terminal)
+  if (s.terminal) {
     load_clear();
+    s.echoes = input_echoes();
+  }
+  s.text.screen_utf8 = utf8_keys = locale_is_utf8();
   s.out = out;
   s.out_size = sizeof out;
   s.screen = screen;
@@ -587,11 +618,21 @@ size screen_size() {
   return {w.ws_row, w.ws_col};
 }
 
+// As the terminal counts it, by the locale: a combining mark takes no
+// column, a wide character two. A byte that is no character of the locale's
+// is shown as one column by terminals, and so is a character that the
+// locale cannot print.
 int char_width(const char *p, std::size_t n, std::size_t &len) {
-  len = 1;
-  while (len < n && utf8::is_continuation(static_cast<unsigned char>(p[len])))
-    ++len;
-  return 1;
+  std::mbstate_t state{};
+  wchar_t c = 0;
+  std::size_t got = std::mbrtowc(&c, p, n, &state);
+  if (got == 0 || got > n) {
+    len = 1;
+    return 1;
+  }
+  len = got;
+  int w = ::wcwidth(c);
+  return w < 0 ? 1 : w;
 }
 
 int wait_key(output &out) {
@@ -601,7 +642,7 @@ int wait_key(output &out) {
   key_wait wait(fd, out);
   if (!wait.start())
     return no_key;
-  return read_key([&](int ms) { return wait.next_byte(ms); }, true);
+  return read_key([&](int ms) { return wait.next_byte(ms); }, utf8_keys);
 }
 
 } // namespace sys

@@ -28,6 +28,9 @@ namespace {
 constexpr std::size_t buffer_size = 1 << 16;
 // Text goes to the console this many bytes at a time.
 constexpr std::size_t write_chunk = 4096;
+// How long the second half of a key's surrogate pair may take to arrive
+// after its first, in milliseconds.
+constexpr DWORD pair_ms = 100;
 
 // Everything the console learns at start and keeps. setup() makes it afresh,
 // so that calling setup() again starts the streams afresh.
@@ -133,6 +136,30 @@ bool answers_wait(const INPUT_RECORD &r) {
     return false;
   default:
     return true;
+  }
+}
+
+// The low half of a surrogate pair whose high half a key wait has just
+// taken: a character outside the BMP comes as two key presses, one for each
+// half, and both are one key. Key releases and other events before it are
+// taken with it; any other key is left for the next read. 0 when no low
+// half comes.
+char16_t low_half(HANDLE h) {
+  for (;;) {
+    if (WaitForSingleObject(h, pair_ms) != WAIT_OBJECT_0)
+      return 0;
+    INPUT_RECORD r;
+    DWORD got = 0;
+    if (!PeekConsoleInputW(h, &r, 1, &got) || got == 0)
+      return 0;
+    bool down = r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown;
+    char16_t u = down ? r.Event.KeyEvent.uChar.UnicodeChar : 0;
+    if (down && !is_low_surrogate(u))
+      return 0;
+    if (!ReadConsoleInputW(h, &r, 1, &got))
+      return 0;
+    if (down)
+      return u;
   }
 }
 
@@ -271,8 +298,13 @@ int wait_key(output &) {
     DWORD got = 0;
     if (!ReadConsoleInputW(h, &r, 1, &got))
       return no_key; // the console is gone: there is no key to wait for
-    if (got == 1 && answers_wait(r))
-      return r.Event.KeyEvent.uChar.UnicodeChar;
+    if (got != 1 || !answers_wait(r))
+      continue;
+    char16_t u = r.Event.KeyEvent.uChar.UnicodeChar;
+    if (!is_high_surrogate(u))
+      return u;
+    char16_t low = low_half(h);
+    return low != 0 ? static_cast<int>(join_surrogates(u, low)) : u;
   }
 }
 

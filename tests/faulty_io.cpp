@@ -4,10 +4,13 @@
 //   output-poll-fails  standard output is never ready, and poll() fails
 //   input-poll-fails   standard input is never ready, and poll() fails
 //   open-fails         open() fails for want of descriptors
+//   new-fails          every allocation the program checks (operator new
+//                      with std::nothrow) finds no memory
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -79,3 +82,9 @@ int open64(const char *path, int flags, ...) {
 }
 
 } // extern "C"
+
+void *operator new(std::size_t n, const std::nothrow_t &) noexcept {
+  if (fault("new-fails"))
+    return nullptr;
+  return std::malloc(n);
+}

@@ -28,7 +28,8 @@ namespace {
 class pty_session {
 public:
   pty_session(const char *term, bool echo = true,
-              std::vector<std::string> command = {testing_support::program()}) {
+              std::vector<std::string> command = {testing_support::program()},
+              const char *locale = "C.UTF-8") {
     winsize size{24, 80, 0, 0};
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
@@ -36,6 +37,7 @@ public:
         setenv("TERM", term, 1);
       else
         unsetenv("TERM");
+      setenv("LC_ALL", locale, 1);
       termios modes{};
       tcgetattr(0, &modes);
       if (!echo)
@@ -179,31 +181,28 @@ TEST(Clear, Vt100sIsPadded) {
       << "vt100's clear is no longer padded: the table shows no padding";
 }
 
+struct element {
+  std::string typed, shown;
+};
+
+struct charset : named_case {
+  const char *locale;
+  std::vector<element> elements;
+};
+
+class Listing : public ::testing::TestWithParam<charset> {};
+
 // Controls in a listed element reach the terminal in a visible form, C1
-// controls included, whether typed as a bare byte or as a UTF-8 character;
-// every other character, and every other byte, is written as typed. The
-// terminal does not echo, so all that reaches it is the program's.
-TEST(Listing, ControlsAreWrittenVisiblyAndTheRestAsTyped) {
-  struct element {
-    std::string typed, shown;
-  };
-  // Ctrl-V makes the terminal take the DEL as a character, not an erase.
-  // clang-format off
-  const element elements[] = {
-      {"c0\x1b[2J\x07\x16\x7f",     "c0^[[2J^G^?"},
-      {"csi\x9b" "31m",             "csiM-^[31m"},
-      {"utf8csi\xc2\x9b" "31m",     "utf8csiM-^[31m"},
-      {"ss3\x8f" "P",               "ss3M-^OP"},
-      {"nel\xc2\x85\x80\x9f",       "nelM-^EM-^@M-^_"},
-      {"text\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0",
-       "text\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0"},
-      {"bytes\xa9\xff\xc3",         "bytes\xa9\xff\xc3"},
-      {"overlong\xc0\x9b",          "overlong\xc0M-^["},
-  };
-  // clang-format on
-  pty_session s("xterm", false);
+// controls included, whether typed as a bare byte or, where the terminal's
+// text is UTF-8, as a UTF-8 character; where it is not, every byte 80-9F is
+// a C1 control, inside a UTF-8 letter too. Every other character, and every
+// other byte, is written as typed. The terminal does not echo, so all that
+// reaches it is the program's.
+TEST_P(Listing, ControlsAreWrittenVisiblyAndTheRestAsTyped) {
+  pty_session s("xterm", false, {testing_support::program()},
+                GetParam().locale);
   std::string expected;
-  for (const element &e : elements) {
+  for (const element &e : GetParam().elements) {
     ASSERT_TRUE(s.expect("Enter your choice : "));
     s.type("1 " + e.typed + "\n");
     expected = "\r\n" + e.shown + expected;
@@ -218,5 +217,30 @@ TEST(Listing, ControlsAreWrittenVisiblyAndTheRestAsTyped) {
   s.finish(status);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// Ctrl-V makes the terminal take the DEL as a character, not an erase.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Terminal, Listing, ::testing::Values(
+    charset{{"Utf8"}, "C.UTF-8", {
+        {"c0\x1b[2J\x07\x16\x7f",     "c0^[[2J^G^?"},
+        {"csi\x9b" "31m",             "csiM-^[31m"},
+        {"utf8csi\xc2\x9b" "31m",     "utf8csiM-^[31m"},
+        {"ss3\x8f" "P",               "ss3M-^OP"},
+        {"nel\xc2\x85\x80\x9f",       "nelM-^EM-^@M-^_"},
+        {"text\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0",
+         "text\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0"},
+        {"bytes\xa9\xff\xc3",         "bytes\xa9\xff\xc3"},
+        {"overlong\xc0\x9b",          "overlong\xc0M-^["}}},
+    // An 8-bit terminal takes the second byte of these letters as the C1
+    // controls OSC and RI: the first would set the window's title.
+    charset{{"EightBit"}, "C", {
+        {"c0\x1b[2J\x07\x16\x7f",     "c0^[[2J^G^?"},
+        {"csi\x9b" "31m",             "csiM-^[31m"},
+        {"\xc4\x9d" "2;pwned\xc5\x9c", "\xc4M-^]2;pwned\xc5M-^\\"},
+        {"ri\xc4\x8d",                "ri\xc4M-^M"},
+        {"euro\xe2\x82\xac",          "euro\xe2M-^B\xac"},
+        {"text\xc3\xa9\xc2\xa0\xff",   "text\xc3\xa9\xc2\xa0\xff"}}}),
+    case_name());
+// clang-format on
 
 } // namespace

@@ -49,8 +49,14 @@ terminal::terminal(std::vector<std::string> command,
                                    "-x",          std::to_string(options.cols),
                                    "-y",          std::to_string(options.rows),
                                    "env"};
+  // The program runs in a UTF-8 locale unless the test asks for another.
   for (const std::string &e : env)
-    args.push_back(e[0] == '-' ? "-u" + e.substr(1) : e);
+    if (e[0] == '-')
+      args.push_back("-u" + e.substr(1));
+  args.push_back("LC_ALL=C.UTF-8");
+  for (const std::string &e : env)
+    if (e[0] != '-')
+      args.push_back(e);
   args.insert(args.end(), {TTYPARENT_PATH, report_});
   if (options.job != nullptr)
     args.push_back(options.job);

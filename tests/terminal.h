@@ -22,8 +22,8 @@ struct terminal_options {
 
 class terminal {
 public:
-  // Starts command (by default the program) in a new pane. env holds
-  // NAME=VALUE settings for it; "-NAME" removes NAME.
+  // Starts command (by default the program) in a new pane, with LC_ALL set
+  // to C.UTF-8. env holds NAME=VALUE settings for it; "-NAME" removes NAME.
   explicit terminal(std::vector<std::string> command = {},
                     std::vector<std::string> env = {},
                     terminal_options options = {});

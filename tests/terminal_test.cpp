@@ -277,6 +277,62 @@ const stop stops[] = {
 INSTANTIATE_TEST_SUITE_P(Terminal, StopAtKeyWait, ::testing::ValuesIn(stops),
                          case_name());
 
+// On a narrow terminal, the repaint counts columns as the terminal does: a
+// combining mark takes none, a wide character two (and wraps to the next
+// row when it does not fit), so that the screenful it writes again is the
+// screen that was there.
+TEST(Repaint, CountsColumnsAsTheTerminalDoes) {
+  std::string combining, wide;
+  for (int i = 0; i < 6; ++i) {
+    combining += "e\xCC\x81"; // e and COMBINING ACUTE ACCENT: 1 column
+    wide += "\xE5\xA5\xBD";   // a CJK ideograph: 2 columns
+  }
+  terminal t({}, {}, {10, 8, true, nullptr});
+  std::string typed;
+  for (int i = 0; i < 6; ++i)
+    typed += "1 " + (i % 2 == 0 ? combining : wide) + "\n";
+  t.type(typed + "3\n");
+  ASSERT_TRUE(waits_for_key(t));
+  // The listing ends with the oldest element, on the last row.
+  ASSERT_TRUE(t.wait_for_row(7, combining)) << t.screen_text();
+  auto before = t.screen();
+  kill(t.job(), SIGSTOP);
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(t.wait_for([&] { return t.screen() == before; }))
+      << "not repainted as it was:\n"
+      << t.screen_text();
+}
+
+// What the terminal echoed of a typed line is part of the screen: a stop at
+// the key wait that follows a word that could not be stored repaints the
+// word after its prompt, as the screen showed it.
+TEST(Repaint, ShowsWhatTheTerminalEchoed) {
+#ifdef STACKMENU_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own allocator cannot be made to fail";
+#endif
+  terminal t(
+      {}, {std::string("LD_PRELOAD=") + FAULTY_IO_PATH, "FAULTY_IO=new-fails"});
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1\n");
+  ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
+  t.type("word\n");
+  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(t.wait_for_row(1, transcript::no_memory));
+  auto before = t.screen();
+  EXPECT_EQ(before[0], transcript::prompt + "word");
+  kill(t.job(), SIGTSTP);
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(t.wait_for([&] { return t.screen() == before; }))
+      << "not repainted as it was:\n"
+      << t.screen_text();
+  t.type("x");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), parent_report("exit 0", 1));
+}
+
 // Started with no shell to watch it (as a terminal emulator or multiplexer
 // starts a program), the program's group is orphaned and the system never
 // stops it: after Ctrl-Z or a sent SIGTSTP at a key wait, the wait goes on

@@ -76,12 +76,17 @@ TEST(Console, MenuListingAndKeysThenExitLeavesModesAsFound) {
   ASSERT_TRUE(shows_menu(t));
   ASSERT_TRUE(type_first_line(t, "1 word"));
   ASSERT_TRUE(shows_menu(t));
-  for (const char *key : {"Up", "F1", "Escape"}) {
-    SCOPED_TRACE(key);
+  // A character outside the BMP comes as two key presses, one for each
+  // half of its surrogate pair; had the second been left, the next choice
+  // would not read as a number.
+  const std::vector<std::vector<std::string>> key_presses = {
+      {"Up"}, {"-l", "\xF0\x9F\x98\x80"}, {"F1"}, {"Escape"}};
+  for (const auto &key : key_presses) {
+    SCOPED_TRACE(::testing::PrintToString(key));
     t.type("3\r");
     ASSERT_TRUE(holds(t, "word"));
     EXPECT_EQ(t.screen()[0], "");
-    t.keys({key});
+    t.keys(key);
     ASSERT_TRUE(shows_menu(t));
   }
   t.type("4\r");
