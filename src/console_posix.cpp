@@ -282,16 +282,18 @@ public:
   }
 
   // Runs f with sig at its default action and let through, then catches it
-  // again: for a system call whose signal must act as it would had the
-  // program never taken it over.
-  template <class F> void with_default(int sig, F f) {
-    sigset_t just;
+  // again. With waiting, the signals that are ours are let through too, as
+  // they are while the wait waits: f is interrupted when one comes.
+  template <class F> void with_default(int sig, F f, bool waiting = false) {
+    sigset_t just, before;
     sigemptyset(&just);
     sigaddset(&just, sig);
     std::signal(sig, SIG_DFL);
-    sigprocmask(SIG_UNBLOCK, &just, nullptr);
+    if (waiting)
+      sigprocmask(SIG_SETMASK, &wait_mask_, &before);
+    sigprocmask(SIG_UNBLOCK, &just, waiting ? nullptr : &before);
     f();
-    sigprocmask(SIG_BLOCK, &just, nullptr);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
     catch_signal(sig);
   }
 
@@ -338,6 +340,38 @@ int key_fd() {
   return tty;
 }
 
+// Waits until the program's group is the foreground job of terminal fd.
+// From the background it touches the terminal as a read there would, with a
+// tcdrain() that changes nothing, and with SIGTTOU at its default: the
+// system then stops the whole group, as a shell expects of a job that wants
+// its terminal, and the call returns once the shell has continued it, in
+// the foreground or not. Meanwhile the program's other signals come through,
+// and each takes its default action at once, as nothing of the terminal's
+// is changed yet. False when the program can never become the foreground
+// job this way: SIGTTOU is ignored or blocked by whoever started it, or its
+// group is orphaned (the access fails instead). waited tells whether the
+// program was in the background: whoever had the terminal meanwhile may
+// have written over the screen.
+bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
+  waited = false;
+  for (;;) {
+    pid_t job = ::tcgetpgrp(fd);
+    if (job == ::getpgrp())
+      return true;
+    if (job < 0 || !signals.ours(SIGTTOU))
+      return false;
+    waited = true;
+    int done = 0;
+    signals.with_default(
+        SIGTTOU, [&] { done = ::tcdrain(fd); }, true);
+    if (done != 0 && errno != EINTR)
+      return false;
+    for (int sig; (sig = signals.take_caught()) != 0;)
+      if (sig != SIGCONT)
+        signals.act_as_default(sig);
+  }
+}
+
 class terminal_mode;
 terminal_mode *changed_mode = nullptr; // the mode to put back on an error
 bool utf8_keys = true; // a key's character may be several bytes of UTF-8
@@ -354,11 +388,18 @@ public:
   terminal_mode &operator=(const terminal_mode &) = delete;
 
   // Takes the terminal for the wait: waits to be its foreground job, learns
-  // the modes to put back, and enters single-key mode. False when the
+  // the modes to put back, and enters single-key mode, repainting the
+  // screen if the program had to wait in the background. False when the
   // terminal cannot be had.
-  bool start(signal_takeover &signals) {
-    known_ = claim_foreground(signals) && ::tcgetattr(fd_, &saved_) == 0;
-    return enter();
+  bool start(signal_takeover &signals, output &out) {
+    bool waited = false;
+    known_ = claim_foreground(fd_, signals, waited) &&
+             ::tcgetattr(fd_, &saved_) == 0;
+    if (!enter())
+      return false;
+    if (waited)
+      out.repaint();
+    return true;
   }
 
   // Unechoed, one byte at a time, and without output flow control, so that
@@ -397,35 +438,14 @@ public:
   bool resume(signal_takeover &signals, output &out) {
     raw_ = false; // the modes are no longer ours to put back
     changed_mode = nullptr;
-    if (!claim_foreground(signals) || !enter())
+    bool waited = false;
+    if (!claim_foreground(fd_, signals, waited) || !enter())
       return false;
     out.repaint();
     return true;
   }
 
 private:
-  // Waits until the program's group is the terminal's foreground job. From
-  // the background it touches the terminal as a read there would, with a
-  // tcdrain() that changes nothing, and with SIGTTOU at its default: the
-  // system then stops the whole group, as a shell expects of a job that
-  // wants its terminal, and the call returns once the shell has continued
-  // it, in the foreground or not. False when the program can never become
-  // the foreground job this way: SIGTTOU is ignored or blocked by whoever
-  // started it, or its group is orphaned (the access fails instead).
-  bool claim_foreground(signal_takeover &signals) {
-    for (;;) {
-      pid_t job = ::tcgetpgrp(fd_);
-      if (job == ::getpgrp())
-        return true;
-      if (job < 0 || !signals.ours(SIGTTOU))
-        return false;
-      int done = 0;
-      signals.with_default(SIGTTOU, [&] { done = ::tcdrain(fd_); });
-      if (done != 0 && errno != EINTR)
-        return false;
-    }
-  }
-
   int fd_;
   termios saved_{};
   bool known_ = false, raw_ = false;
@@ -442,7 +462,7 @@ class key_wait {
 public:
   key_wait(int fd, output &out) : fd_(fd), mode_(fd), out_(out) {}
 
-  bool start() { return mode_.start(signals_); }
+  bool start() { return mode_.start(signals_, out_); }
 
   // Reads one byte, waiting at most timeout_ms (forever when negative).
   // Returns the byte, or -1 when none came in time or the terminal is gone.

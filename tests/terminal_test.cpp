@@ -358,20 +358,32 @@ TEST(NoShell, StopThatNeverComesLeavesTheWaitInSingleKeyMode) {
 
 // Begun in the background, as `printf ... | stackmenu &` begins it, a key
 // wait leaves the terminal alone and stops the whole job, as any access to
-// the terminal from the background does; once the shell continues it in the
-// foreground, it waits in single-key mode with the listing repainted.
+// the terminal from the background does; continued there (bg), it stops
+// again; once the shell continues it in the foreground (fg), it waits in
+// single-key mode with the listing repainted.
 TEST(Background, KeyWaitStopsTheJobUntilItIsInTheForeground) {
   std::string script =
       std::string("printf '1 e0\\n3\\n' | ") + testing_support::program();
   terminal t({"sh", "-c", script}, {}, {80, 24, false, "--background"});
-  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }))
-      << "the job never stopped:\n"
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 2; }))
+      << "the job did not stop twice:\n"
       << t.screen_text();
   ASSERT_TRUE(waits_for_key(t));
   EXPECT_TRUE(t.wait_for_row(1, "e0")) << t.screen_text();
   EXPECT_EQ(t.screen()[0], "");
   t.type("x");
-  EXPECT_EQ(t.report(), parent_report("exit 0", 1));
+  EXPECT_EQ(t.report(), parent_report("exit 0", 2));
+}
+
+// Run by timeout, which starts it in a group of its own and is not stopped
+// with it, the program waits stopped at its key wait, in the background;
+// the signal with which timeout ends it still ends it there.
+TEST(Background, SignalEndsTheProgramWaitingToBeInTheForeground) {
+  std::string script = std::string("printf '3\\n' | timeout 1 ") +
+                       testing_support::program() + "; echo status=$?";
+  terminal t({"sh", "-c", script});
+  EXPECT_TRUE(t.wait_for_screen("status=124")) << t.screen_text();
+  EXPECT_EQ(t.report(), exited_cleanly);
 }
 
 // Run by setsid from a shell, the program has no controlling terminal

@@ -12,8 +12,9 @@
 // as the job left it.
 //
 // --background starts the job in the background, as `job &` does: in a
-// group of its own that does not have the terminal until it stops and this
-// parent continues it in the foreground. --no-job-control runs it as a
+// group of its own that does not have the terminal. The first time it stops
+// this parent continues it where it is, as bg would; after that, in the
+// foreground. --no-job-control runs it as a
 // terminal emulator does that starts a program with no shell: in this
 // parent's own group, which no shell watches (it is orphaned: a stop from
 // the keyboard never happens there).
@@ -107,11 +108,14 @@ int main(int argc, char **argv) {
     stopped_modes_same = stopped_modes_same && same_modes(before, now);
     tcsetpgrp(0, getpgrp());
     tcsetattr(0, TCSADRAIN, &before);
-    const char note[] = "\r\n[job stopped]\r\n$ fg\r\n";
-    if (write(1, note, sizeof note - 1) < 0) {
+    bool to_foreground = !background || stops > 1;
+    const char *note = to_foreground ? "\r\n[job stopped]\r\n$ fg\r\n"
+                                     : "\r\n[job stopped]\r\n$ bg\r\n";
+    if (write(1, note, std::strlen(note)) < 0) {
     }
     write_file(report + ".stopped", std::to_string(stops) + "\n");
-    tcsetpgrp(0, job);
+    if (to_foreground)
+      tcsetpgrp(0, job);
     kill(job_control ? -job : job, SIGCONT);
   }
   tcsetpgrp(0, getpgrp());
