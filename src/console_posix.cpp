@@ -562,11 +562,13 @@ streams setup() {
   hold_standard_fds();
   streams s;
   s.terminal = ::isatty(STDOUT_FILENO);
+  // The locale matters only to a terminal: its charset, its keys and its
+  // columns. A script piped through the program never loads it.
   if (s.terminal) {
     load_clear();
     s.echoes = input_echoes();
+    s.text.screen_utf8 = utf8_keys = locale_is_utf8();
   }
-  s.text.screen_utf8 = utf8_keys = locale_is_utf8();
   s.out = out;
   s.out_size = sizeof out;
   s.screen = screen;
