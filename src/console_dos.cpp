@@ -1,0 +1,289 @@
+// The console on MS-DOS: handles 0 to 2 through DOS (INT 21h), the key wait
+// through DOS's direct console input or the BIOS keyboard (INT 16h), and the
+// clear through the BIOS video services (INT 10h). Nothing else of the
+// system is used.
+//
+// The program is a real-mode .COM: code, data, buffers, free store and
+// stack all share one 64 KiB segment, so the buffers here are small. Lines
+// are written with CR LF, as every DOS program writes them; text is the
+// console's code page, one byte a character, and only the C0 controls act
+// on the screen (ANSI.SYS and DOSBox's console act on ESC). No console
+// state is changed, so nothing needs putting back on any way out: Ctrl-C
+// and Ctrl-Break are left to DOS.
+#include "console_sys.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "console.h"
+#include "console_ctrl_z.h"
+
+namespace console {
+namespace sys {
+
+namespace {
+
+// The size of each stream buffer. The record of the screen needs none: a
+// DOS program is never stopped and repainted.
+constexpr std::size_t buffer_size = 512;
+
+// ---------------------------------------------------------------------------
+// DOS and BIOS calls
+// ---------------------------------------------------------------------------
+
+// The offset of p in the program's one segment, which DS, ES and SS all
+// hold: what a DOS or BIOS call takes for a pointer.
+unsigned short offset_of(const void *p) {
+  return static_cast<unsigned short>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+struct result {
+  unsigned short ax, dx;
+  bool failed; // the carry flag: ax holds DOS's error code
+};
+
+// INT 21h with AX, BX, CX and DX as given.
+result dos(unsigned short ax, unsigned short bx, unsigned short cx,
+           unsigned short dx) {
+  result r;
+  asm volatile("int $0x21"
+               : "+a"(ax), "+d"(dx), "=@ccc"(r.failed), "+b"(bx), "+c"(cx)
+               :
+               : "memory", "cc");
+  r.ax = ax;
+  r.dx = dx;
+  return r;
+}
+
+// INT 10h with AX, BX, CX and DX as given; returns AX, and BX in bx.
+unsigned short bios_video(unsigned short ax, unsigned short &bx,
+                          unsigned short cx = 0, unsigned short dx = 0) {
+  // Some BIOSes lose BP in the scroll call, so it is kept here.
+  asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
+               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+               :
+               : "memory", "cc", "si", "di");
+  return ax;
+}
+
+// INT 16h function ah: the next key from the BIOS's keyboard buffer, its
+// scan code in the high byte and its character code in the low one.
+unsigned short bios_key() {
+  unsigned short ax = 0x0000;
+  asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
+  return ax;
+}
+
+// A byte of the BIOS data area, at segment 40h.
+unsigned char bios_data(unsigned short offset) {
+  unsigned char value;
+  asm volatile("pushw %%es\n\t"
+               "movw $0x40, %%ax\n\t"
+               "movw %%ax, %%es\n\t"
+               "movb %%es:(%%bx), %%al\n\t"
+               "popw %%es"
+               : "=a"(value)
+               : "b"(offset)
+               : "memory");
+  return value;
+}
+
+// What DOS says of handle h: its device information word, or 0 when it
+// cannot say (the handle is closed).
+unsigned short device_info(unsigned short h) {
+  result r = dos(0x4400, h, 0, 0);
+  return r.failed ? 0 : r.dx;
+}
+
+constexpr unsigned short is_device = 0x80, console_in = 0x01,
+                         console_out = 0x02;
+
+// ---------------------------------------------------------------------------
+// Errors
+// ---------------------------------------------------------------------------
+
+// DOS's words for its error codes, as its own messages give them.
+const char *reason(unsigned short code) {
+  switch (code) {
+  case 0x01:
+    return "Invalid function";
+  case 0x04:
+    return "Too many open files";
+  case 0x05:
+    return "Access denied";
+  case 0x06:
+    return "Invalid handle";
+  case 0x1D:
+    return "Write fault";
+  case 0x1E:
+    return "Read fault";
+  case 0x27:
+    return "Insufficient disk space";
+  default:
+    return "General failure";
+  }
+}
+
+// Writes p to handle h as it stands; false when not all of it was written.
+bool write_handle(unsigned short h, const char *p, std::size_t n,
+                  unsigned short &error) {
+  result r = dos(0x4000, h, static_cast<unsigned short>(n), offset_of(p));
+  if (r.failed) {
+    error = r.ax;
+    return false;
+  }
+  error = 0x27; // fewer bytes than asked, and no reason: the disk is full
+  return r.ax == n;
+}
+
+// Ends the program with status 1 and a message in one line on standard
+// error, "stackmenu: what: reason", the reason in DOS's words.
+[[noreturn]] void fail(const char *what, unsigned short code) {
+  unsigned short ignored;
+  const char *parts[] = {"stackmenu: ", what, ": ", reason(code), "\r\n"};
+  for (const char *part : parts)
+    write_handle(2, part, std::strlen(part), ignored);
+  std::exit(1);
+}
+
+// ---------------------------------------------------------------------------
+// The console as found at start
+// ---------------------------------------------------------------------------
+
+struct console_state {
+  bool in_console = false;         // standard input is the keyboard
+  unsigned char attributes = 0x07; // the colours under the cursor at start
+  ctrl_z_rule ctrl_z;              // for lines typed at the console
+};
+
+console_state state;
+
+// The active display page, and the screen's size as the BIOS reports it.
+struct screen {
+  unsigned char page;
+  int rows, cols;
+};
+
+screen current_screen() {
+  unsigned short bx = 0;
+  unsigned short ax = bios_video(0x0F00, bx); // video mode: AH columns
+  int rows = bios_data(0x84) + 1;             // rows less one, on EGA and later
+  return {static_cast<unsigned char>(bx >> 8), rows > 1 ? rows : 25,
+          ax >> 8 != 0 ? ax >> 8 : 80};
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The calls console.cpp makes
+// ---------------------------------------------------------------------------
+
+streams setup() {
+  static char out[buffer_size];
+  static unsigned char in[buffer_size];
+  state = console_state();
+  unsigned short out_info = device_info(1), in_info = device_info(0);
+  state.in_console =
+      (in_info & (is_device | console_in)) == (is_device | console_in);
+
+  streams s;
+  s.terminal =
+      (out_info & (is_device | console_out)) == (is_device | console_out);
+  if (s.terminal) {
+    unsigned short bx = static_cast<unsigned short>(current_screen().page) << 8;
+    state.attributes =
+        static_cast<unsigned char>(bios_video(0x0800, bx) >> 8); // AH
+  }
+  s.text.utf8 = s.text.screen_utf8 = s.text.c1_bytes = s.text.del = false;
+  s.out = out;
+  s.out_size = sizeof out;
+  s.in = in;
+  s.in_size = sizeof in;
+  return s;
+}
+
+// At the console, Ctrl-Z at the start of a line ends the input; in a file it
+// is a byte like any other.
+std::size_t read_in(unsigned char *buf, std::size_t n) {
+  if (state.ctrl_z.ended())
+    return 0;
+  result r = dos(0x3F00, 0, static_cast<unsigned short>(n), offset_of(buf));
+  if (r.failed) {
+    if (r.ax == 0x06)
+      return 0; // a closed standard input reads as empty
+    fail("standard input", r.ax);
+  }
+  std::size_t got = r.ax;
+  if (state.in_console) {
+    for (std::size_t i = 0; i < got; ++i)
+      if (state.ctrl_z.ends(buf[i]))
+        return i;
+  }
+  return got;
+}
+
+// Every line feed goes out as CR LF.
+void write_out(const char *p, std::size_t n) {
+  char chunk[128];
+  std::size_t len = 0;
+  unsigned short error = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (len + 2 > sizeof chunk) {
+      if (!write_handle(1, chunk, len, error))
+        fail("standard output", error);
+      len = 0;
+    }
+    if (p[i] == '\n')
+      chunk[len++] = '\r';
+    chunk[len++] = p[i];
+  }
+  if (len > 0 && !write_handle(1, chunk, len, error))
+    fail("standard output", error);
+}
+
+// Blanks the whole screen in the colours found under the cursor at start,
+// then homes the cursor, on the active page.
+void clear(output &out) {
+  out.flush();
+  screen s = current_screen();
+  unsigned short bx = static_cast<unsigned short>(state.attributes) << 8;
+  bios_video(0x0600, bx, 0x0000,
+             static_cast<unsigned short>((s.rows - 1) << 8 | (s.cols - 1)));
+  bx = static_cast<unsigned short>(s.page) << 8;
+  bios_video(0x0200, bx, 0, 0x0000);
+}
+
+size screen_size() {
+  screen s = current_screen();
+  return {s.rows, s.cols};
+}
+
+int char_width(const char *, std::size_t, std::size_t &len) {
+  len = 1;
+  return 1;
+}
+
+// A key that sends two codes (00h, or E0h on some systems, then a scan
+// code: arrows, function keys) is taken whole.
+int wait_key(output &) {
+  if (!state.in_console) {
+    // Standard input is a file: a key is the keyboard's, never the file's.
+    unsigned short key = bios_key();
+    unsigned char c = key & 0xFF;
+    return c == 0 || (c == 0xE0 && key >> 8 != 0) ? no_char : c;
+  }
+  unsigned char c = dos(0x0700, 0, 0, 0).ax & 0xFF;
+  if (c == 0) {
+    dos(0x0700, 0, 0, 0); // the scan code
+    return no_char;
+  }
+  if (c == 0xE0 && (dos(0x0B00, 0, 0, 0).ax & 0xFF) != 0) {
+    dos(0x0700, 0, 0, 0);
+    return no_char;
+  }
+  return c;
+}
+
+} // namespace sys
+} // namespace console
