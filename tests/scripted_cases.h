@@ -1,0 +1,148 @@
+// The scripted runs of the program: for each, the input a script gives it
+// and the transcript it must write, byte for byte, ending with status 0 and
+// nothing on standard error. Shared by the tests of every system.
+#pragma once
+
+#include <string>
+
+#include "named_case.h"
+#include "transcript.h"
+
+namespace scripted {
+
+using namespace transcript;
+
+inline const std::string M = menu;
+inline const std::string P = prompt;
+inline const std::string s19 = "abcdefghijklmnopqrs";
+
+struct script : testing_support::named_case {
+  std::string input;
+  std::string expected;
+  // Where text is one byte a character (DOS), and a word is cut by bytes,
+  // the transcript when it differs; empty when it is the same.
+  std::string by_bytes = {};
+};
+
+// clang-format off
+inline const script stack_cases[] = {
+  {{"PushTwoThenListNewestFirst"}, "1\nalpha\n1\nbeta\n3\n4\n",
+   M + P + M + P + M + listing({{"beta"}, "alpha"}) + M},
+  {{"PopRemovesOnlyTheTop"}, "1\nalpha\n1\nbeta\n2\n3\n4\n",
+   M + P + M + P + M + popped + M + listing({"alpha"}) + M},
+  {{"PopOnEmptyStackUnderflows"}, "2\n3\n4\n",
+   M + underflow + M + M},
+  {{"PopEverythingThenUnderflow"}, "1 a\n2\n2\n3\n4\n",
+   M + P + M + popped + M + underflow + M + M},
+  {{"RestOfElementLineIsNextChoice"}, "1\nred green\n3\n4\n",
+   M + P + M + M + listing({"red"}) + M},
+  {{"RestOfElementLineActsAsChoice"}, "1\nred 3\n4\n",
+   M + P + M + listing({"red"}) + M},
+  {{"BlanksAndEmptyLinesBeforeWordSkipped"}, "1\n\n   \n\t alpha\n3\n4\n",
+   M + P + M + listing({"alpha"}) + M},
+  {{"SameWordTwiceIsTwoElements"}, "1 x\n1 x\n2\n3\n4\n",
+   M + P + M + P + M + popped + M + listing({"x"}) + M},
+  {{"NineteenByteWordKeptWhole"}, "1 " + s19 + "\n3\n4\n",
+   M + P + M + listing({s19}) + M},
+  {{"NonAsciiStoredAsTyped"}, "1 gr\xC3\xBC\xC3\x9F\n3\n4\n",
+   M + P + M + listing({"gr\xC3\xBC\xC3\x9F"}) + M},
+  {{"ControlBytesWrittenAsStored"}, "1 \x1b[31m\x07\x7f\n3\n4\n",
+   M + P + M + listing({"\x1b[31m\x07\x7f"}) + M},
+  {{"ChoiceLineCarriesElement"}, "1 apple\n3\n4\n",
+   M + P + M + listing({"apple"}) + M},
+};
+
+inline const script choice_cases[] = {
+  {{"OutOfRangeChoicesDoNothing"}, "1 a\n0\n5\n-3\n3\n4\n",
+   M + P + M + M + M + M + listing({"a"}) + M},
+  {{"LeadingZeroIsOctal"}, "01 a\n3\n4\n", M + P + M + listing({"a"}) + M},
+  {{"HexadecimalChoice"}, "1 a\n0x3\n0X3\n4\n",
+   M + P + M + listing({"a"}) + M + listing({"a"}) + M},
+  {{"PlusSign"}, "1 a\n+2\n3\n4\n", M + P + M + popped + M + M},
+  {{"EightAfterZeroIsTheNextChoice"}, "08\n4\n", M + M + M},
+  {{"BlanksBeforeChoiceSkipped"}, "\n\n  \t 3\n4\n", M + M},
+  {{"ExitAfterFour"}, "4\n1 never\n", M},
+  {{"HexOctalAndNegativeZero"}, "-0\n0x0\n000\n4\n", M + M + M + M},
+};
+
+// Choices that cannot be read: the rest of the line is dropped, the menu is
+// shown again, and the previous choice is not carried out a second time.
+inline const script unreadable_cases[] = {
+  {{"Letters"}, "1 a\nabc 3\n4\n", M + P + M + M},
+  {{"LoneMinus"}, "1 a\n-\n4\n", M + P + M + M},
+  {{"LonePlusBeforeDigitOnSameLine"}, "1 a\n+ 3\n4\n", M + P + M + M},
+  {{"ZeroXWithoutHexDigit"}, "1 a\n0xg 3\n4\n", M + P + M + M},
+  {{"ZeroXAtLineEnd"}, "1 a\n0x\n4\n", M + P + M + M},
+  {{"PreviousListingNotRepeated"}, "1 a\n3\nzz\n4\n",
+   M + P + M + listing({"a"}) + M + M},
+  {{"UnreadableAtEndOfInput"}, "1 a\nzz", M + P + M + M},
+};
+
+// The end of the input ends the program with status 0, as the exit choice
+// does; an element with no text is never pushed.
+inline const script end_of_input_cases[] = {
+  {{"EmptyInput"}, "", M},
+  {{"EndAtChoiceAfterWork"}, "1\nalpha\n3\n", M + P + M + listing({"alpha"}) + M},
+  {{"EndAtElementPromptEndsAtOnce"}, "1\n", M + P},
+  {{"EndAfterBlanksAtElementPrompt"}, "1\n  \n\n", M + P},
+  {{"ChoiceWithoutLineBreak"}, "1", M + P},
+  {{"WordAtEndOfInputIsPushed"}, "1\nalpha", M + P + M},
+  {{"SignAtEndOfInput"}, "-", M},
+};
+
+// Numbers too large for a choice are consumed whole and do nothing; the rest
+// of their line stays in the input.
+inline const script overflow_cases[] = {
+  {{"Wrapping65537IsNotOne"}, "65537\n3\n4\n", M + M + M},
+  {{"NegativeWrapIsNotTwo"}, "1 a\n-65534\n3\n4\n",
+   M + P + M + M + listing({"a"}) + M},
+  {{"HexWrapIsNotThree"}, "1 a\n0x10003\n4\n", M + P + M + M},
+  {{"ManyDigitsRestOfLineStays"}, "1 a\n99999999999999999999999999 3\n4\n",
+   M + P + M + M + listing({"a"}) + M},
+  {{"LimitsOfAShort"}, "32767\n-32768\n4\n", M + M + M},
+};
+
+// Long words keep their first 19 bytes, never half a character, and the
+// rest of the word is dropped rather than read as the next choice.
+inline const script long_word_cases[] = {
+  {{"TwentyBytesKeepNineteen"}, "1 " + s19 + "t\n3\n4\n",
+   M + P + M + listing({s19}) + M},
+  {{"RestOfLongWordIsNotAChoice"}, "1 " + s19 + "3\n4\n", M + P + M},
+  {{"RestOfLongWordThenNextWordStays"}, "1 " + s19 + "xyz 3\n4\n",
+   M + P + M + listing({s19}) + M},
+  {{"TwoByteCharacterCutIsLeftOut"},
+   "1 " + std::string(18, 'a') + "\xC3\xA9" + "\n3\n4\n",
+   M + P + M + listing({std::string(18, 'a')}) + M,
+   M + P + M + listing({std::string(18, 'a') + "\xC3"}) + M},
+  {{"ThreeByteCharacterCutIsLeftOut"},
+   "1 " + std::string(17, 'a') + "\xE2\x82\xAC" + "\n3\n4\n",
+   M + P + M + listing({std::string(17, 'a')}) + M,
+   M + P + M + listing({std::string(17, 'a') + "\xE2\x82"}) + M},
+  {{"FourByteCharacterCutIsLeftOut"},
+   "1 " + std::string(16, 'a') + "\xF0\x9F\x98\x80" + "\n3\n4\n",
+   M + P + M + listing({std::string(16, 'a')}) + M,
+   M + P + M + listing({std::string(16, 'a') + "\xF0\x9F\x98"}) + M},
+  {{"CharacterEndingAtNineteenKept"},
+   "1 " + std::string(17, 'a') + "\xC3\xA9" + "b\n3\n4\n",
+   M + P + M + listing({std::string(17, 'a') + "\xC3\xA9"}) + M},
+  {{"StrayContinuationByteCutsNothingWhole"},
+   "1 " + std::string(17, 'a') + "\xC3\xA9\xA9" + "\n3\n4\n",
+   M + P + M + listing({std::string(17, 'a') + "\xC3\xA9"}) + M},
+  {{"LeadByteAtLimitWithContinuationAfterIsLeftOut"},
+   "1 " + std::string(18, 'a') + "\xE2\x82\xAC" + "\n3\n4\n",
+   M + P + M + listing({std::string(18, 'a')}) + M,
+   M + P + M + listing({std::string(18, 'a') + "\xE2"}) + M},
+  {{"VeryLongWord"}, "1 " + std::string(100000, 'w') + " 3\n4\n",
+   M + P + M + listing({std::string(19, 'w')}) + M},
+};
+
+// A NUL ends the stored text, and the rest of its word is dropped.
+inline const script nul_cases[] = {
+  {{"NulEndsText"}, std::string("1 ab\0cd3\n3\n4\n", 13),
+   M + P + M + listing({"ab"}) + M},
+  {{"NulFirstPushesNothing"}, std::string("1 \0abc\n3\n4\n", 11),
+   M + P + M + M},
+};
+// clang-format on
+
+} // namespace scripted
