@@ -159,18 +159,18 @@ struct console_state {
 
 console_state state;
 
-// The active display page, and the screen's size as the BIOS reports it.
+// The active display page, and the screen's size as the BIOS reports it in
+// its data area: the columns (a word at 4Ah), the rows less one (84h, on
+// EGA and later; 25 rows before them) and the page (62h).
 struct screen {
   unsigned char page;
   int rows, cols;
 };
 
 screen current_screen() {
-  unsigned short bx = 0;
-  unsigned short ax = bios_video(0x0F00, bx); // video mode: AH columns
-  int rows = bios_data(0x84) + 1;             // rows less one, on EGA and later
-  return {static_cast<unsigned char>(bx >> 8), rows > 1 ? rows : 25,
-          ax >> 8 != 0 ? ax >> 8 : 80};
+  int rows = bios_data(0x84) + 1;
+  int cols = bios_data(0x4A) | bios_data(0x4B) << 8;
+  return {bios_data(0x62), rows > 1 ? rows : 25, cols > 0 ? cols : 80};
 }
 
 } // namespace
@@ -264,8 +264,10 @@ int char_width(const char *, std::size_t, std::size_t &len) {
   return 1;
 }
 
-// A key that sends two codes (00h, or E0h on some systems, then a scan
-// code: arrows, function keys) is taken whole.
+// A key that sends two codes is taken whole. DOS's console input gives such
+// a key (an arrow, a function key) as 00h and then its scan code; the BIOS
+// gives both at once, with 00h or, for the keys that only the enhanced
+// keyboard has, E0h below the scan code.
 int wait_key(output &) {
   if (!state.in_console) {
     // Standard input is a file: a key is the keyboard's, never the file's.
@@ -274,15 +276,10 @@ int wait_key(output &) {
     return c == 0 || (c == 0xE0 && key >> 8 != 0) ? no_char : c;
   }
   unsigned char c = dos(0x0700, 0, 0, 0).ax & 0xFF;
-  if (c == 0) {
-    dos(0x0700, 0, 0, 0); // the scan code
-    return no_char;
-  }
-  if (c == 0xE0 && (dos(0x0B00, 0, 0, 0).ax & 0xFF) != 0) {
-    dos(0x0700, 0, 0, 0);
-    return no_char;
-  }
-  return c;
+  if (c != 0)
+    return c;
+  dos(0x0700, 0, 0, 0); // the scan code
+  return no_char;
 }
 
 } // namespace sys

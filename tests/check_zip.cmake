@@ -1,6 +1,10 @@
-# Makes the Windows zip into a scratch folder and checks that it holds the
-# program, the licence and the text for Windows users, with Windows line
-# ends. Run as: cmake -DBUILD_DIR=... -DSCRATCH=... -P check_zip.cmake
+# Makes a zip for users into a scratch folder and checks that it holds the
+# program, the licence and the users' text, the texts with CR LF line ends.
+# Run as: cmake -DBUILD_DIR=... -DSCRATCH=... -DZIP=<file name pattern>
+#   -DFILES=<every file, sorted, between commas> -DTEXTS=<the texts, the
+#   licence first> -P check_zip.cmake
+string(REPLACE "," ";" FILES "${FILES}")
+string(REPLACE "," ";" TEXTS "${TEXTS}")
 file(REMOVE_RECURSE "${SCRATCH}")
 file(MAKE_DIRECTORY "${SCRATCH}")
 execute_process(COMMAND cpack --config "${BUILD_DIR}/CPackConfig.cmake"
@@ -9,7 +13,7 @@ execute_process(COMMAND cpack --config "${BUILD_DIR}/CPackConfig.cmake"
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cpack failed: ${result}\n${log}")
 endif()
-file(GLOB zip "${SCRATCH}/stackmenu-*-win64.zip")
+file(GLOB zip "${SCRATCH}/${ZIP}")
 set(unpacked "${SCRATCH}/unpacked")
 file(MAKE_DIRECTORY "${unpacked}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${zip}"
@@ -19,10 +23,10 @@ if(NOT result EQUAL 0)
 endif()
 file(GLOB_RECURSE files RELATIVE "${unpacked}" "${unpacked}/*")
 list(SORT files)
-if(NOT files STREQUAL "LICENSE.txt;README.txt;stackmenu.exe")
+if(NOT files STREQUAL "${FILES}")
   message(FATAL_ERROR "the zip holds: ${files}")
 endif()
-foreach(text LICENSE.txt README.txt)
+foreach(text ${TEXTS})
   file(READ "${unpacked}/${text}" hex HEX)
   string(REGEX MATCHALL ".." bytes "${hex}")
   set(previous "")
@@ -33,7 +37,8 @@ foreach(text LICENSE.txt README.txt)
     set(previous "${byte}")
   endforeach()
 endforeach()
-file(READ "${unpacked}/LICENSE.txt" licence)
+list(GET TEXTS 0 licence_file)
+file(READ "${unpacked}/${licence_file}" licence)
 if(NOT licence MATCHES "MIT License")
-  message(FATAL_ERROR "LICENSE.txt is not the licence")
+  message(FATAL_ERROR "${licence_file} is not the licence")
 endif()

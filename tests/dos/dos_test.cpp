@@ -186,6 +186,51 @@ TEST(FreeStore, SegmentCheckSeesAWritePastTheSegment) {
   EXPECT_NE(r.report.find("beyond written at "), std::string::npos) << r.report;
 }
 
+// An empty 160 KB floppy disk, FAT12, as DOS formats one: a boot sector with
+// the disk's parameters, two FATs of one sector and a root directory of
+// four; 313 clusters of one sector are left for files.
+std::string floppy_image() {
+  std::string img(160 * 1024, '\0');
+  auto put16 = [&](std::size_t at, unsigned v) {
+    img[at] = static_cast<char>(v & 0xFF);
+    img[at + 1] = static_cast<char>(v >> 8);
+  };
+  img.replace(0, 11, "\xEB\x3C\x90STACKMEN");
+  put16(11, 512); // bytes a sector
+  img[13] = 1;    // sectors a cluster
+  put16(14, 1);   // reserved sectors
+  img[16] = 2;    // FATs
+  put16(17, 64);  // root directory entries
+  put16(19, 320); // sectors
+  img[21] = static_cast<char>(0xFE);
+  put16(22, 1); // sectors a FAT
+  put16(24, 8); // sectors a track
+  put16(26, 1); // heads
+  put16(510, 0xAA55);
+  for (std::size_t fat : {512u, 1024u})
+    img.replace(fat, 3, "\xFE\xFF\xFF");
+  return img;
+}
+
+// Output that cannot all be written, as to a full disk, ends the program
+// with status 1 and a message on standard error in DOS's words.
+TEST(Faults, FullDiskIsReportedWithStatusOne) {
+  dosbox box;
+  box.put("FLOPPY.IMG", floppy_image());
+  std::string input;
+  for (int i = 1; i <= 2000; ++i)
+    input += "1 " + word(i) + "\n";
+  for (int i = 0; i < 10; ++i)
+    input += "3\n"; // more listings than the disk holds
+  box.put("IN.TXT", input + "4\n");
+  ASSERT_TRUE(box.run({"imgmount a " + box.folder() + "/FLOPPY.IMG -t floppy",
+                       "SEGCHECK.COM REPORT.TXT ERR.TXT STACKMEN.COM < IN.TXT "
+                       "> A:\\OUT.TXT"}));
+  EXPECT_EQ(box.get("REPORT.TXT"), "status 1\r\nbeyond clean\r\n");
+  EXPECT_EQ(box.get("ERR.TXT"),
+            "stackmenu: standard output: Insufficient disk space\r\n");
+}
+
 // In a file, the byte 1Ah is a byte like any other, stored and listed as it
 // stands; only at the console does Ctrl-Z end the input.
 TEST(Redirected, CtrlZInAFileIsAnOrdinaryByte) {
