@@ -17,6 +17,7 @@
 
 #include "named_case.h"
 #include "process.h"
+#include "transcript.h"
 
 using testing_support::case_name;
 using testing_support::named_case;
@@ -138,7 +139,9 @@ std::string tput_clear(const char *term) {
   return clear;
 }
 
-const std::string menu_start = "Your Options : \r\n";
+// The menu's first line, as the terminal shows it: its line break is CR LF.
+const std::string menu_start =
+    transcript::menu.substr(0, transcript::menu.find('\n')) + "\r\n";
 
 struct terminal_type : named_case {
   const char *term;  // TERM, or null to leave it unset
@@ -203,15 +206,15 @@ TEST_P(Listing, ControlsAreWrittenVisiblyAndTheRestAsTyped) {
                 GetParam().locale);
   std::string expected;
   for (const element &e : GetParam().elements) {
-    ASSERT_TRUE(s.expect("Enter your choice : "));
+    ASSERT_TRUE(s.expect(transcript::choice_prompt));
     s.type("1 " + e.typed + "\n");
     expected = "\r\n" + e.shown + expected;
   }
-  ASSERT_TRUE(s.expect("Enter your choice : "));
+  ASSERT_TRUE(s.expect(transcript::choice_prompt));
   s.type("3\n");
   ASSERT_TRUE(s.expect(expected)) << ::testing::PrintToString(s.output());
   s.type("k");
-  ASSERT_TRUE(s.expect("Enter your choice : "));
+  ASSERT_TRUE(s.expect(transcript::choice_prompt));
   s.type("4\n");
   int status = -1;
   s.finish(status);

@@ -76,7 +76,7 @@ TEST_P(TextEncoder, WritesUtf16) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Console, TextEncoder, ::testing::Values(
-    written{{"Ascii"}, {"Your Options : \n"}, u"Your Options : \n"},
+    written{{"Ascii"}, {"plain text 123\n"}, u"plain text 123\n"},
     written{{"NonAscii"}, {"gr\xC3\xBC\xC3\x9F\xE2\x82\xAC\xF0\x9F\x98\x80"},
             u"gr\u00fc\u00df\u20ac\U0001F600"},
     written{{"CharactersCutBetweenWrites"},
