@@ -118,6 +118,11 @@ int main(int argc, char **argv) {
       tcsetpgrp(0, job);
     kill(job_control ? -job : job, SIGCONT);
   }
+  // The job has ended once every process of its group has: a helper of its
+  // own may put the terminal back a moment after the first has ended (as
+  // wine's console host does).
+  for (int i = 0; job_control && i < 500 && kill(-job, 0) == 0; ++i)
+    usleep(10000);
   tcsetpgrp(0, getpgrp());
   termios after{};
   tcgetattr(0, &after);
