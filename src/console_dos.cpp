@@ -196,10 +196,7 @@ streams setup() {
         static_cast<unsigned char>(bios_video(0x0800, bx) >> 8); // AH
   }
   s.text.utf8 = s.text.screen_utf8 = s.text.c1_bytes = s.text.del = false;
-  s.out = out;
-  s.out_size = sizeof out;
-  s.in = in;
-  s.in_size = sizeof in;
+  s.use(out, in);
   return s;
 }
 

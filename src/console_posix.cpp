@@ -569,12 +569,7 @@ streams setup() {
     s.echoes = input_echoes();
     s.text.screen_utf8 = utf8_keys = locale_is_utf8();
   }
-  s.out = out;
-  s.out_size = sizeof out;
-  s.screen = screen;
-  s.screen_size = sizeof screen;
-  s.in = in;
-  s.in_size = sizeof in;
+  s.use(out, screen, in);
   return s;
 }
 

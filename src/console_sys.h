@@ -24,6 +24,21 @@ struct streams {
   std::size_t screen_size = 0; // is never stopped and repainted
   unsigned char *in = nullptr; // the input buffer
   std::size_t in_size = 0;
+
+  // Takes a system's buffers, with the record of the screen or without.
+  template <std::size_t O, std::size_t I>
+  void use(char (&o)[O], unsigned char (&i)[I]) {
+    out = o;
+    out_size = O;
+    in = i;
+    in_size = I;
+  }
+  template <std::size_t O, std::size_t S, std::size_t I>
+  void use(char (&o)[O], char (&s)[S], unsigned char (&i)[I]) {
+    use(o, i);
+    screen = s;
+    screen_size = S;
+  }
 };
 
 // Makes the standard streams safe to use and learns what they are.

@@ -199,12 +199,7 @@ streams setup() {
 
   streams s;
   s.terminal = state.out_console;
-  s.out = out;
-  s.out_size = sizeof out;
-  s.screen = screen;
-  s.screen_size = sizeof screen;
-  s.in = in;
-  s.in_size = sizeof in;
+  s.use(out, screen, in);
   return s;
 }
 

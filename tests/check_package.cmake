@@ -1,19 +1,8 @@
 # Makes the Debian package into a scratch folder, checks that it holds what
 # it must, and runs the program it unpacks to.
 # Run as: cmake -DBUILD_DIR=... -DSCRATCH=... -P check_package.cmake
-file(REMOVE_RECURSE "${SCRATCH}")
-file(MAKE_DIRECTORY "${SCRATCH}")
-execute_process(COMMAND cpack --config "${BUILD_DIR}/CPackConfig.cmake"
-                        -G DEB -B "${SCRATCH}"
-                RESULT_VARIABLE result OUTPUT_VARIABLE log ERROR_VARIABLE log)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cpack failed: ${result}\n${log}")
-endif()
-file(GLOB deb "${SCRATCH}/stackmenu_*_*.deb")
-list(LENGTH deb found)
-if(NOT found EQUAL 1)
-  message(FATAL_ERROR "no stackmenu_<version>_<arch>.deb in ${SCRATCH}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/make_package.cmake)
+make_package(DEB "stackmenu_*_*.deb" deb)
 
 execute_process(COMMAND dpkg-deb -c "${deb}" OUTPUT_VARIABLE contents
                 RESULT_VARIABLE result)

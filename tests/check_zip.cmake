@@ -5,15 +5,8 @@
 #   licence first> -P check_zip.cmake
 string(REPLACE "," ";" FILES "${FILES}")
 string(REPLACE "," ";" TEXTS "${TEXTS}")
-file(REMOVE_RECURSE "${SCRATCH}")
-file(MAKE_DIRECTORY "${SCRATCH}")
-execute_process(COMMAND cpack --config "${BUILD_DIR}/CPackConfig.cmake"
-                        -G ZIP -B "${SCRATCH}"
-                RESULT_VARIABLE result OUTPUT_VARIABLE log ERROR_VARIABLE log)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cpack failed: ${result}\n${log}")
-endif()
-file(GLOB zip "${SCRATCH}/${ZIP}")
+include(${CMAKE_CURRENT_LIST_DIR}/make_package.cmake)
+make_package(ZIP "${ZIP}" zip)
 set(unpacked "${SCRATCH}/unpacked")
 file(MAKE_DIRECTORY "${unpacked}")
 execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${zip}"

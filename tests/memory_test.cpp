@@ -13,14 +13,6 @@ using testing_support::run_options;
 
 namespace {
 
-std::size_t count(const std::string &text, const std::string &what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + what.size()))
-    ++n;
-  return n;
-}
-
 bool have_valgrind() {
   return system("valgrind --version >/dev/null 2>&1") == 0;
 }
@@ -61,11 +53,11 @@ TEST(Memory, FailedAllocationIsReportedAndPushesNothing) {
   o.data_limit = 2L << 20;
   auto r = run(input, o);
   ASSERT_TRUE(r.exited(0)) << "wait status " << r.status << "\n" << r.err;
-  std::size_t failed = count(r.out, transcript::no_memory);
+  std::size_t failed = transcript::count(r.out, transcript::no_memory);
   ASSERT_GT(failed, 0u) << "the cap was too high to make an allocation fail";
   ASSERT_LT(failed, static_cast<std::size_t>(pushes));
-  EXPECT_EQ(count(r.out, transcript::popped), 1u);
-  std::size_t listed = count(r.out, "\nw");
+  EXPECT_EQ(transcript::count(r.out, transcript::popped), 1u);
+  std::size_t listed = transcript::count(r.out, "\nw");
   EXPECT_EQ(listed, pushes - failed - 1);
 }
 

@@ -34,6 +34,15 @@ inline std::string listing(std::initializer_list<std::string> newest_first) {
   return s;
 }
 
+// How often what stands in text.
+inline std::size_t count(const std::string &text, const std::string &what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos;
+       at = text.find(what, at + what.size()))
+    ++n;
+  return n;
+}
+
 // Text as the rows of a screen show it: one row per line, without the
 // blanks at the end of each.
 inline std::vector<std::string> rows(const std::string &text) {

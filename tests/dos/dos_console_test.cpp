@@ -29,6 +29,14 @@ std::vector<std::string> program(const std::string &command = "STACKMEN.COM") {
   return run_recording_status(command, "ST.TXT");
 }
 
+// PAINT.COM with its arguments, then the program.
+std::vector<std::string> painted(const std::string &paint) {
+  std::vector<std::string> batch = {paint};
+  for (const std::string &line : program())
+    batch.push_back(line);
+  return batch;
+}
+
 const std::vector<std::string> menu_rows = rows_of(transcript::menu);
 
 // The screen shows exactly these rows, and nothing below them.
@@ -62,7 +70,7 @@ bool shows(const dos_screen &s, const std::vector<std::string> &rows) {
     return ::testing::AssertionFailure() << "not on the screen:\n"
                                          << c.screen().text();
   std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  if (!shows(c.screen(), rows))
+  if (!shows(c.screen(true), rows)) // past the cursor's blink
     return ::testing::AssertionFailure() << "the key wait did not wait:\n"
                                          << c.screen().text();
   return ::testing::AssertionSuccess();
@@ -90,10 +98,7 @@ TEST_F(Console, MenuStandsAloneThenChoiceFourEndsWithStatusZero) {
 // red in the top-left corner, grey on black everywhere else), and the
 // program's text is written in them.
 TEST_F(Console, ClearKeepsTheColoursFoundUnderTheCursor) {
-  std::vector<std::string> batch = {"PAINT.COM"};
-  for (const std::string &line : program())
-    batch.push_back(line);
-  dos_console c(batch);
+  dos_console c(painted("PAINT.COM"));
   ASSERT_TRUE(shows_menu(c));
   dos_screen s = c.screen(true); // past the cursor's blink
   for (int r = 0; r < 25; ++r)
@@ -112,10 +117,7 @@ TEST_F(Console, ClearKeepsTheColoursFoundUnderTheCursor) {
 // them: the whole window is then the colours found under the cursor, the
 // blue of the blanks and the yellow of the text.
 TEST_F(Console, ClearCoversTheWholeScreenOfFiftyRows) {
-  std::vector<std::string> batch = {"PAINT.COM 50"};
-  for (const std::string &line : program())
-    batch.push_back(line);
-  dos_console c(batch);
+  dos_console c(painted("PAINT.COM 50"));
   EXPECT_TRUE(c.wait_for_colours({blue, yellow}))
       << "some of the screen is in other colours";
   c.type("4\n");
@@ -174,7 +176,7 @@ TEST_F(Console, RedirectedInputNeverAnswersTheWait) {
   dos_console c(program("STACKMEN.COM < WORDS.TXT"),
                 {{"WORDS.TXT", "1 a\x1b[31mb\n1 \x82\x9a\n3\n4\n"}});
   ASSERT_TRUE(holds(c, {"", "\x82\x9a", "a^[[31mb"}));
-  dos_screen s = c.screen();
+  dos_screen s = c.screen(true);
   for (int col = 0; col < 8; ++col)
     EXPECT_EQ(s.cells[2][col].fg, light_grey) << "column " << col;
   c.key("space");

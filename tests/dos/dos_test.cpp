@@ -111,14 +111,6 @@ checked_run run_checked(const std::string &input,
   return {box.get("OUT.TXT"), box.get("ERR.TXT"), box.get("REPORT.TXT")};
 }
 
-std::size_t count(const std::string &text, const std::string &what) {
-  std::size_t n = 0;
-  for (std::size_t at = text.find(what); at != std::string::npos;
-       at = text.find(what, at + what.size()))
-    ++n;
-  return n;
-}
-
 std::string word(int i) {
   char w[16];
   std::snprintf(w, sizeof w, "w%04d", i);
@@ -146,7 +138,7 @@ TEST(FreeStore, FullStoreRefusesPushesAndAPopMakesRoom) {
   EXPECT_EQ(r.report, "status 0\r\nbeyond clean\r\n");
   EXPECT_EQ(r.errors, "");
 
-  std::size_t refused = count(r.out, transcript::no_memory);
+  std::size_t refused = transcript::count(r.out, transcript::no_memory);
   ASSERT_GT(refused, 0u) << "the free store never filled";
   int stored = pushes - static_cast<int>(refused - 1); // "more" was refused
   std::printf("the free store holds %d records\n", stored);
@@ -173,8 +165,8 @@ TEST(FreeStore, PoppedRecordsAreUsedAgain) {
   checked_run r = run_checked(input);
   EXPECT_EQ(r.report, "status 0\r\nbeyond clean\r\n");
   std::size_t refused_filling =
-      count(run_checked(fill_only).out, transcript::no_memory);
-  EXPECT_EQ(count(r.out, transcript::no_memory), refused_filling)
+      transcript::count(run_checked(fill_only).out, transcript::no_memory);
+  EXPECT_EQ(transcript::count(r.out, transcript::no_memory), refused_filling)
       << "a push after a pop found no memory";
 }
 

@@ -120,6 +120,20 @@ int dosbox::spawn(bool window, const std::string &display) {
   return pid;
 }
 
+// Whether DOSBox has ended; how, in result: well only with status 0.
+bool dosbox::reaped(::testing::AssertionResult &result) {
+  int status = 0;
+  if (waitpid(pid_, &status, WNOHANG) != pid_)
+    return false;
+  pid_ = -1;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+    result = ::testing::AssertionSuccess();
+  else
+    result = ::testing::AssertionFailure()
+             << "DOSBox ended with wait status " << status;
+  return true;
+}
+
 ::testing::AssertionResult dosbox::run(const std::vector<std::string> &batch,
                                        std::chrono::seconds stall) {
   write_config(batch, false);
@@ -127,14 +141,9 @@ int dosbox::spawn(bool window, const std::string &display) {
   std::string last = signature(dir_);
   auto changed = std::chrono::steady_clock::now();
   for (;;) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure()
-             << "DOSBox ended with wait status " << status;
-    }
+    ::testing::AssertionResult ended = ::testing::AssertionSuccess();
+    if (reaped(ended))
+      return ended;
     std::string now = signature(dir_);
     if (now != last) {
       last = now;
@@ -158,14 +167,9 @@ dosbox::start_window(const std::vector<std::string> &batch,
 ::testing::AssertionResult dosbox::finish(std::chrono::seconds limit) {
   auto until = std::chrono::steady_clock::now() + limit;
   while (pid_ > 0) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return ::testing::AssertionSuccess();
-      return ::testing::AssertionFailure()
-             << "DOSBox ended with wait status " << status;
-    }
+    ::testing::AssertionResult ended = ::testing::AssertionSuccess();
+    if (reaped(ended))
+      return ended;
     if (std::chrono::steady_clock::now() > until)
       return ::testing::AssertionFailure() << "DOSBox did not end";
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -44,6 +44,7 @@ public:
 private:
   void write_config(const std::vector<std::string> &batch, bool window);
   int spawn(bool window, const std::string &display);
+  bool reaped(::testing::AssertionResult &result);
 
   std::string dir_;
   int pid_ = -1;
