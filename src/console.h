@@ -63,6 +63,7 @@ public:
   void reset(bool terminal, const text_rules &text, char *buf, std::size_t size,
              char *screen, std::size_t screen_size);
   bool terminal() const { return terminal_; }
+  const text_rules &text() const { return text_; }
 
   // Bytes for the terminal itself, such as a clear sequence.
   void control(const char *p, std::size_t n) { put(p, n); }

@@ -374,7 +374,6 @@ bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
 
 class terminal_mode;
 terminal_mode *changed_mode = nullptr; // the mode to put back on an error
-bool utf8_keys = true; // a key's character may be several bytes of UTF-8
 
 // Single-key mode on the terminal a key is read from, for the length of one
 // key wait. The destructor puts the modes back, so the terminal is left as
@@ -527,12 +526,6 @@ private:
   bool gone_ = false; // the terminal cannot be had: no key will come
 };
 
-} // namespace
-
-// ---------------------------------------------------------------------------
-// The calls console.cpp makes
-// ---------------------------------------------------------------------------
-
 // Whether the terminal's text is UTF-8, as the locale says (LC_ALL,
 // LC_CTYPE, LANG): the terminal tools that users know take it from there.
 bool locale_is_utf8() {
@@ -541,16 +534,25 @@ bool locale_is_utf8() {
   return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
 }
 
+// Whether standard input is a terminal, as learnt at start.
+bool input_is_terminal = false;
+
 // Whether standard input is the terminal of standard output, echoing what
 // is typed on it.
 bool input_echoes() {
   struct stat in {
   }, out{};
   termios modes{};
-  return ::isatty(STDIN_FILENO) && ::fstat(STDIN_FILENO, &in) == 0 &&
+  return input_is_terminal && ::fstat(STDIN_FILENO, &in) == 0 &&
          ::fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev &&
          ::tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ECHO);
 }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The calls console.cpp makes
+// ---------------------------------------------------------------------------
 
 // Words are cut as UTF-8 whatever the locale, so that a word is kept the
 // same way wherever it is typed. On the screen, though, a terminal whose
@@ -562,12 +564,13 @@ streams setup() {
   hold_standard_fds();
   streams s;
   s.terminal = ::isatty(STDOUT_FILENO);
+  input_is_terminal = ::isatty(STDIN_FILENO);
   // The locale matters only to a terminal: its charset, its keys and its
   // columns. A script piped through the program never loads it.
   if (s.terminal) {
     load_clear();
     s.echoes = input_echoes();
-    s.text.screen_utf8 = utf8_keys = locale_is_utf8();
+    s.text.screen_utf8 = locale_is_utf8();
   }
   s.use(out, screen, in);
   return s;
@@ -579,17 +582,16 @@ streams setup() {
 // read that then returns nothing is the end of the input (Ctrl-D at the
 // start of a line, or a hangup); in a non-canonical mode only a hangup is.
 std::size_t read_in(unsigned char *buf, std::size_t n) {
-  bool terminal = ::isatty(STDIN_FILENO);
   short found = 0;
   for (;;) {
-    if (terminal)
+    if (input_is_terminal)
       found = wait_ready(STDIN_FILENO, POLLIN, "standard input");
     ssize_t got = ::read(STDIN_FILENO, buf, n);
     if (got > 0)
       return static_cast<std::size_t>(got);
     if (got == 0) {
       termios modes{};
-      if (!terminal || (found & POLLHUP) != 0 ||
+      if (!input_is_terminal || (found & POLLHUP) != 0 ||
           ::tcgetattr(STDIN_FILENO, &modes) != 0 ||
           (modes.c_lflag & ICANON) != 0)
         return 0;
@@ -659,7 +661,8 @@ int wait_key(output &out) {
   key_wait wait(fd, out);
   if (!wait.start())
     return no_key;
-  return read_key([&](int ms) { return wait.next_byte(ms); }, utf8_keys);
+  return read_key([&](int ms) { return wait.next_byte(ms); },
+                  out.text().screen_utf8);
 }
 
 } // namespace sys

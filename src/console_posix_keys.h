@@ -43,9 +43,7 @@ template <class Next> int read_char(Next &next, int lead, bool utf8) {
     bytes[have] = static_cast<unsigned char>(c);
   }
   char32_t cp = 0;
-  return utf8::decode(bytes, have, cp) == have && have > 0
-             ? static_cast<int>(cp)
-             : lead;
+  return utf8::decode(bytes, have, cp) == have ? static_cast<int>(cp) : lead;
 }
 
 } // namespace keys
