@@ -5,7 +5,6 @@
 # headers. The tests run the program in DOSBox.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
-set(STACKMENU_SYSTEM dos)
 
 find_program(DOS_CXX NAMES g++ REQUIRED)
 set(CMAKE_CXX_COMPILER ${DOS_CXX})
@@ -15,11 +14,12 @@ set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)
 
 # -m16 takes the 64-bit multilib's headers; the 32-bit configuration of the
 # C++ headers is the one that matches its types.
-file(GLOB config_32 /usr/include/*-linux-gnu/c++/*/32)
+include(${CMAKE_CURRENT_LIST_DIR}/multilib-headers.cmake)
+find_32bit_cxx_config(${DOS_CXX} config_32)
 if(NOT config_32)
-  message(FATAL_ERROR "no 32-bit C++ headers: install g++-multilib")
+  message(FATAL_ERROR "no 32-bit C++ headers for ${DOS_CXX}: install "
+                      "g++-multilib")
 endif()
-list(GET config_32 0 config_32)
 
 # Freestanding, without exceptions, run-time types or the guards that
 # thread-safe statics and the stack protector call, with no unwind tables,

@@ -1,7 +1,6 @@
-# Included by the top-level CMakeLists.txt for the dos preset. STACKMEN.COM
-# is the program linked with the runtime here, by the linker script here,
-# into an ELF image (kept for its symbols and map), from which the flat .COM
-# is copied.
+# Included for the dos system. STACKMEN.COM is the program linked with the
+# runtime here, by the linker script here, into an ELF image (kept for its
+# symbols and map), from which the flat .COM is copied.
 enable_language(ASM)
 
 # A DOS program of this project's, from its sources and the runtime.

@@ -81,6 +81,20 @@ int open64(const char *path, int flags, ...) {
   return fd;
 }
 
+// What open() becomes where the program is built with _FORTIFY_SOURCE and
+// its flags are not known at compile time.
+int __open_2(const char *path, int flags) {
+  if (fault("open-fails"))
+    return failed(EMFILE);
+  return real<int (*)(const char *, int)>("__open_2")(path, flags);
+}
+
+int __open64_2(const char *path, int flags) {
+  if (fault("open-fails"))
+    return failed(EMFILE);
+  return real<int (*)(const char *, int)>("__open64_2")(path, flags);
+}
+
 } // extern "C"
 
 void *operator new(std::size_t n, const std::nothrow_t &) noexcept {

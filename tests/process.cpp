@@ -42,10 +42,6 @@ run_options without_reader(bool ignore_sigpipe) {
   return o;
 }
 
-const char *program() {
-  return STACKMENU_PATH;
-}
-
 namespace {
 
 [[noreturn]] void fail(const std::string &what) {
@@ -107,16 +103,6 @@ void put_on(int fd, int target) {
 }
 
 } // namespace
-
-outcome run(const std::string &input, const run_options &options) {
-  return run(std::vector<piece>{{input, 1}}, options);
-}
-
-outcome run(const std::vector<piece> &input, const run_options &options) {
-  std::vector<std::string> command = options.prefix;
-  command.push_back(program());
-  return run_command(command, input, options);
-}
 
 outcome run_command(const std::vector<std::string> &command,
                     const std::string &input, const run_options &options) {

@@ -33,9 +33,9 @@ struct outcome {
   bool killed_by(int sig) const;
 };
 
-// The path of the program under test.
+// The path of the program under test, and runs of it (program.cpp, in the
+// builds that have a program under test).
 const char *program();
-
 outcome run(const std::string &input, const run_options &options = {});
 
 // Input given as pieces, each written repeat times: large input without

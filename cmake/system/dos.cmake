@@ -1,0 +1,10 @@
+# The program for MS-DOS (the dos preset): STACKMEN.COM, a real-mode .COM on
+# the project's own runtime (dos/), with the DOS and BIOS services. What a
+# DOS user downloads is a zip with the program, the licence and a text for
+# DOS users. The tests run the program in DOSBox.
+target_sources(stackmenu_core PRIVATE src/console_dos.cpp)
+include(dos/program.cmake)
+
+if(BUILD_TESTING)
+  add_subdirectory(tests/dos) # drivers for this machine, run in DOSBox
+endif()

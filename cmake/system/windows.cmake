@@ -1,0 +1,22 @@
+# The program for Windows, cross-built with mingw-w64 (the windows preset):
+# the Win32 console API. What a Windows user downloads is a zip,
+# stackmenu-<version>-win64.zip, with the program, the licence and a text for
+# Windows users. The tests run the program under wine.
+target_sources(stackmenu_core PRIVATE src/console_windows.cpp)
+# A console program that needs no DLL beyond those Windows ships.
+target_link_options(stackmenu PRIVATE -static)
+
+# The texts with the line ends that every Windows editor shows right.
+configure_file(packaging/windows.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+install(TARGETS stackmenu RUNTIME DESTINATION .)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt
+              ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_FILE_NAME "stackmenu-${PROJECT_VERSION}-win64")
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+include(CPack)
+
+if(BUILD_TESTING)
+  add_subdirectory(tests/wine) # the Linux test drivers, run under wine
+endif()
