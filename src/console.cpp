@@ -18,6 +18,11 @@ input cin;
 
 namespace {
 
+// What the system side said of the streams at setup(): their text rules,
+// which output and input both follow, and their buffers.
+sys::streams streams;
+const text_rules &rules = streams.text;
+
 // Blank, tab, line feed, vertical tab, form feed, carriage return.
 bool is_space(int c) {
   return c == ' ' || static_cast<unsigned>(c - '\t') < 5;
@@ -35,180 +40,63 @@ int digit_value(int c, int base) {
   return d < base ? d : -1;
 }
 
-// How a line of text (without its line break) lies on rows of cols columns,
-// as the terminal wraps it: a character that does not fit in what is left
-// of a row goes to the next one, and a line that exactly fills its last row
-// does not move on until something more is written.
-struct layout {
-  long rows = 1;          // the rows the line takes
-  std::size_t offset = 0; // where row `wanted` (from 0) begins in the line
-};
-
-layout lay_out(const char *text, std::size_t n, int cols, long wanted) {
-  layout l;
-  int col = 0;
-  for (std::size_t i = 0; i < n;) {
-    char c = text[i];
-    std::size_t len = 1;
-    if (c == '\r') {
-      col = 0;
-    } else if (c == '\t') {
-      if (col < cols) {
-        int stop = (col / 8 + 1) * 8;
-        col = stop < cols ? stop : cols - 1;
-      }
-    } else {
-      int w = sys::char_width(text + i, n - i, len);
-      if (w > 0 && col + w > cols) {
-        if (l.rows++ == wanted)
-          l.offset = i;
-        col = 0;
-      }
-      col += w;
-    }
-    i += len;
-  }
-  return l;
-}
-
-// Where the last screenful of text begins: as many of its last rows as the
-// screen has, a line longer than the screen is wide counting as the rows it
-// wraps onto. The first of them may be the last rows of a longer line.
-std::size_t screenful_start(const char *text, std::size_t n, sys::size screen) {
-  if (screen.rows <= 0 || screen.cols <= 0)
-    return 0;
-  long rows = 0;
-  std::size_t end = n;
-  for (;;) {
-    std::size_t start = end;
-    while (start > 0 && text[start - 1] != '\n')
-      --start;
-    long need = lay_out(text + start, end - start, screen.cols, -1).rows;
-    if (rows + need > screen.rows) {
-      long hidden = rows + need - screen.rows; // rows above the screen's top
-      if (hidden == need)
-        return end + 1; // the line after this one is the first on the screen
-      return start +
-             lay_out(text + start, end - start, screen.cols, hidden).offset;
-    }
-    rows += need;
-    if (start == 0)
-      return 0;
-    end = start - 1;
-  }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Standard output
 // ---------------------------------------------------------------------------
 
-void output::reset(bool terminal, const text_rules &text, char *buf,
-                   std::size_t size, char *screen, std::size_t screen_size) {
+void output::reset(bool terminal, char *buf, std::size_t size,
+                   screen_watch watch) {
   buf_ = buf;
   size_ = size;
-  screen_ = screen;
-  screen_size_ = screen_size;
-  len_ = mark_ = screen_len_ = 0;
+  len_ = mark_ = 0;
   terminal_ = terminal;
-  text_ = text;
+  watch_ = watch;
 }
 
 // What does not fit in the buffer: write out the buffer, then keep the text,
 // or write it straight out when it is larger than the whole buffer.
 void output::put_long(const char *p, std::size_t n) {
-  flush();
+  write_buffer(true);
   if (n < size_) {
     std::memcpy(buf_, p, n);
     len_ = n;
   } else {
-    if (terminal_)
-      remember(p, n);
-    sys::write_out(p, n);
+    if (watch_ != nullptr)
+      watch_(p, n);
+    sys::write_out(p, n, true);
   }
 }
 
-void output::flush() {
+void output::write_buffer(bool more) {
   std::size_t n = len_;
-  if (terminal_)
-    remember(buf_ + mark_, n - mark_);
+  if (watch_ != nullptr)
+    watch_(buf_ + mark_, n - mark_);
   len_ = mark_ = 0;
-  sys::write_out(buf_, n);
-}
-
-// Adds text to the record of the screen, keeping only its latest part. The
-// oldest text is dropped a quarter of the record at a time, so that a long
-// listing moves the record seldom.
-void output::remember(const char *p, std::size_t n) {
-  const std::size_t cap = screen_size_;
-  if (cap == 0)
-    return; // this system keeps no record of the screen
-  if (n >= cap) {
-    std::memcpy(screen_, p + n - cap, cap);
-    screen_len_ = cap;
-    return;
-  }
-  if (screen_len_ + n > cap) {
-    std::size_t drop = screen_len_ + n - cap;
-    if (drop < cap / 4)
-      drop = screen_len_ < cap / 4 ? screen_len_ : cap / 4;
-    std::memmove(screen_, screen_ + drop, screen_len_ - drop);
-    screen_len_ -= drop;
-  }
-  std::memcpy(screen_ + screen_len_, p, n);
-  screen_len_ += n;
-}
-
-void output::cleared() {
-  screen_len_ = 0;
-  mark_ = len_;
-}
-
-void output::repaint() {
-  flush();
-  std::size_t start = screenful_start(screen_, screen_len_, sys::screen_size());
-  std::size_t n = screen_len_ - start;
-  std::memmove(screen_, screen_ + start, n);
-  screen_len_ = n;
-  sys::clear(*this);
-  mark_ = len_; // the clear itself is not part of what the screen shows
-  flush();
-  sys::write_out(screen_, n);
-}
-
-void output::echoed(const char *p, std::size_t n) {
-  if (terminal_)
-    write_visibly(p, n, true);
+  sys::write_out(buf_, n, more);
 }
 
 output &output::operator<<(shown element) {
   if (!terminal_)
     return *this << element.text;
-  write_visibly(element.text, std::strlen(element.text), false);
+  write_visibly(element.text, std::strlen(element.text));
   return *this;
 }
 
-// Writes text to the terminal (or, with to_record, straight into the record
-// of the screen) with its controls in the form that the terminal uses to
-// echo them (^[ for ESC, ^G for BEL, ^? for DEL), and C1 controls in the
-// form cat -v uses (M-^[ for CSI): a C1 control comes as a UTF-8 character
-// where the screen reads UTF-8, or as a byte that stands alone where the
-// screen takes such bytes as controls. Every other character, and every
-// other byte, is written as it stands.
-void output::write_visibly(const char *text, std::size_t n, bool to_record) {
-  auto emit = [&](const char *p, std::size_t len) {
-    if (to_record)
-      remember(p, len);
-    else
-      put(p, len);
-  };
+// Writes text to the terminal with its controls in the form that the
+// terminal uses to echo them (^[ for ESC, ^G for BEL, ^? for DEL), and C1
+// controls in the form cat -v uses (M-^[ for CSI): a C1 control comes as a
+// UTF-8 character where the screen reads UTF-8, or as a byte that stands
+// alone where the screen takes such bytes as controls. Every other
+// character, and every other byte, is written as it stands.
+void output::write_visibly(const char *text, std::size_t n) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
   const unsigned char *end = p + n, *run = p;
   while (p < end) {
     char32_t cp = *p;
     std::size_t len = 0;
-    if (text_.screen_utf8 && cp >= 0x80)
+    if (rules.screen_utf8 && cp >= 0x80)
       len = utf8::decode(p, static_cast<std::size_t>(end - p), cp);
     bool control;
     if (len > 1) {
@@ -217,54 +105,56 @@ void output::write_visibly(const char *text, std::size_t n, bool to_record) {
       len = 1;
       cp = *p;
       control = (cp < 0x20 && !is_space(static_cast<int>(cp))) ||
-                (cp == 0x7F && text_.del) ||
-                (cp >= 0x80 && cp <= 0x9F && text_.c1_bytes);
+                (cp == 0x7F && rules.del) ||
+                (cp >= 0x80 && cp <= 0x9F && rules.c1_bytes);
     }
     if (control) {
-      emit(reinterpret_cast<const char *>(run),
-           static_cast<std::size_t>(p - run));
+      put(reinterpret_cast<const char *>(run),
+          static_cast<std::size_t>(p - run));
       const char visible[] = {'M', '-', '^',
                               static_cast<char>((cp & 0x7F) ^ 0x40)};
       if (cp >= 0x80)
-        emit(visible, 4);
+        put(visible, 4);
       else
-        emit(visible + 2, 2);
+        put(visible + 2, 2);
       run = p + len;
     }
     p += len;
   }
-  emit(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
+  put(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
 }
 
 // ---------------------------------------------------------------------------
 // Standard input
 // ---------------------------------------------------------------------------
 
-void input::reset(const text_rules &text, bool echoes, unsigned char *buf,
-                  std::size_t size) {
+void input::reset(unsigned char *buf, std::size_t size) {
   buf_ = buf;
   size_ = size;
-  utf8_ = text.utf8;
-  echoes_ = echoes;
   pos_ = end_ = 0;
-  eof_ = failed_ = false;
+  eof_ = failed_ = ends_ = false;
 }
 
 // Refills the buffer. This is where the program waits for input, so all
-// output is written out first; what the terminal echoed meanwhile is part
-// of the screen from then on.
+// output is written out first.
 bool input::fill() {
   cout.flush();
-  std::size_t n = sys::read_in(buf_, size_);
+  std::size_t n = ends_ ? 0 : sys::read_in(buf_, size_);
   if (n == 0) {
     eof_ = true;
     return false;
   }
-  if (echoes_)
-    cout.echoed(reinterpret_cast<const char *>(buf_), n);
   pos_ = 0;
   end_ = n;
   return true;
+}
+
+unsigned char *input::spare(std::size_t &n) {
+  std::memmove(buf_, buf_ + pos_, end_ - pos_);
+  end_ -= pos_;
+  pos_ = 0;
+  n = size_ - end_;
+  return buf_ + end_;
 }
 
 // The slow side of peek(): the buffer is used up.
@@ -361,7 +251,7 @@ void input::read_word(char *word, std::size_t size) {
       } else if (len == size - 1) {
         // Full. A character cut in two by the limit is left out whole.
         keeping = false;
-        if (utf8_ && utf8::is_continuation(*p))
+        if (rules.utf8 && utf8::is_continuation(*p))
           len = utf8::whole_prefix(word, len);
       } else {
         word[len++] = static_cast<char>(*p);
@@ -379,23 +269,21 @@ void input::read_word(char *word, std::size_t size) {
 // ---------------------------------------------------------------------------
 
 void setup() {
-  sys::streams s = sys::setup();
-  cout.reset(s.terminal, s.text, s.out, s.out_size, s.screen, s.screen_size);
-  cin.reset(s.text, s.echoes, s.in, s.in_size);
+  streams = sys::setup();
+  cout.reset(streams.terminal, streams.out, streams.out_size, streams.watch);
+  cin.reset(streams.in, streams.in_size);
 }
 
 void clrscr() {
-  if (!cout.terminal())
-    return;
-  sys::clear(cout);
-  cout.cleared();
+  if (cout.terminal())
+    sys::clear(cout);
 }
 
 int getch() {
   if (!cout.terminal())
     return no_key; // nobody is looking at a screen: nothing to wait for
   cout.flush();
-  return sys::wait_key(cout);
+  return sys::wait_key(cout, cin);
 }
 
 } // namespace console

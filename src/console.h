@@ -44,6 +44,11 @@ struct shown {
   const char *text;
 };
 
+// Told of the text that output writes out to the screen, and never of the
+// bytes for the terminal itself: how a system that draws its screen again
+// after a stop keeps its record of what the screen shows.
+using screen_watch = void (*)(const char *text, std::size_t n);
+
 // Standard output, buffered.
 class output {
 public:
@@ -53,29 +58,23 @@ public:
   }
   output &operator<<(shown element);
 
-  // Writes out what is buffered. A write error ends the program with a
-  // message and status 1: output that was lost is never reported as success.
-  void flush();
+  // Writes out what is buffered, before the program waits, clears the
+  // screen or ends. A write error ends the program with a message and
+  // status 1: output that was lost is never reported as success.
+  void flush() { write_buffer(false); }
 
-  // Takes standard output as it now is: whether it is a terminal, its text,
-  // and the storage for the buffer and the record of the screen (which may
-  // be empty on a system that never repaints). What was buffered is dropped.
-  void reset(bool terminal, const text_rules &text, char *buf, std::size_t size,
-             char *screen, std::size_t screen_size);
+  // Takes standard output as it now is: whether it is a terminal, the
+  // storage for the buffer, and who watches what reaches the screen (none
+  // where nobody does). What was buffered is dropped.
+  void reset(bool terminal, char *buf, std::size_t size, screen_watch watch);
   bool terminal() const { return terminal_; }
-  const text_rules &text() const { return text_; }
 
-  // Bytes for the terminal itself, such as a clear sequence.
-  void control(const char *p, std::size_t n) { put(p, n); }
-
-  // On a terminal, the screen holds what was written since the last clear,
-  // and what the terminal echoed of the lines typed meanwhile. cleared()
-  // starts that record afresh; echoed() adds typed text to it; repaint()
-  // clears the screen and writes the last screenful of it again, for a
-  // program that was stopped while the shell wrote over its screen.
-  void cleared();
-  void echoed(const char *p, std::size_t n);
-  void repaint();
+  // Bytes for the terminal itself: a clear sequence, which is not text of
+  // the screen. What the screen shows begins after them.
+  void control(const char *p, std::size_t n) {
+    put(p, n);
+    mark_ = len_;
+  }
 
 private:
   // Inline, so that the length of a literal is known where it is written.
@@ -86,17 +85,14 @@ private:
     len_ += n;
   }
   void put_long(const char *p, std::size_t n);
-  void remember(const char *p, std::size_t n);
-  void write_visibly(const char *p, std::size_t n, bool to_record);
+  void write_buffer(bool more);
+  void write_visibly(const char *p, std::size_t n);
 
   char *buf_ = nullptr;
   std::size_t size_ = 0, len_ = 0;
+  std::size_t mark_ = 0; // where in buf_ the text of the screen begins
   bool terminal_ = false;
-  text_rules text_;
-  // What the screen shows: the text written out since the last clear (its
-  // latest part when there was more), and where in buf_ such text begins.
-  char *screen_ = nullptr;
-  std::size_t screen_size_ = 0, screen_len_ = 0, mark_ = 0;
+  screen_watch watch_ = nullptr;
 };
 
 // Standard input, read in large blocks. Reads follow the rules of formatted
@@ -106,9 +102,10 @@ private:
 // input, until clear().
 class input {
 public:
-  // Reads an integer with an optional sign in decimal, octal (leading 0) or
-  // hexadecimal (leading 0x). A number too large for a short is consumed
-  // whole and yields SHRT_MAX or SHRT_MIN. On failure n is unchanged.
+  // Reads an integer with an optional sign, in a base chosen by how it
+  // begins: 0x or 0X for hexadecimal, any other leading 0 for octal, else
+  // decimal. A number too large for a short is consumed whole and yields
+  // SHRT_MAX or SHRT_MIN. On failure n is unchanged.
   input &operator>>(short &n);
 
   // Reads one word, up to the next whitespace. At most N-1 bytes are kept
@@ -128,10 +125,17 @@ public:
   void ignore_line();
 
   // Takes standard input afresh, reading into buf: forgets what was
-  // buffered, and any failure or end of input. When echoes, what is read
-  // was echoed on the screen as it was typed.
-  void reset(const text_rules &text, bool echoes, unsigned char *buf,
-             std::size_t size);
+  // buffered, and any failure or end of input.
+  void reset(unsigned char *buf, std::size_t size);
+
+  // Text that the system has ready ahead of a key wait and that belongs to
+  // the line reads, not to the wait: lines typed ahead at the terminal.
+  // spare() gives the room after what is buffered (n bytes at the place it
+  // returns); added() takes n bytes put there; ends_after() says that the
+  // input ends after what is buffered.
+  unsigned char *spare(std::size_t &n);
+  void added(std::size_t n) { end_ += n; }
+  void ends_after() { ends_ = true; }
 
 private:
   bool skip_space();
@@ -143,8 +147,8 @@ private:
 
   unsigned char *buf_ = nullptr;
   std::size_t size_ = 0, pos_ = 0, end_ = 0;
-  bool utf8_ = true, echoes_ = false;
   bool eof_ = false, failed_ = false;
+  bool ends_ = false; // nothing more is to be read after what is buffered
 };
 
 extern output cout;

@@ -24,8 +24,7 @@ namespace sys {
 
 namespace {
 
-// The size of each stream buffer. The record of the screen needs none: a
-// DOS program is never stopped and repainted.
+// The size of each stream buffer.
 constexpr std::size_t buffer_size = 512;
 
 // ---------------------------------------------------------------------------
@@ -221,7 +220,7 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
 }
 
 // Every line feed goes out as CR LF.
-void write_out(const char *p, std::size_t n) {
+void write_out(const char *p, std::size_t n, bool) {
   char chunk[128];
   std::size_t len = 0;
   unsigned short error = 0;
@@ -251,21 +250,11 @@ void clear(output &out) {
   bios_video(0x0200, bx, 0, 0x0000);
 }
 
-size screen_size() {
-  screen s = current_screen();
-  return {s.rows, s.cols};
-}
-
-int char_width(const char *, std::size_t, std::size_t &len) {
-  len = 1;
-  return 1;
-}
-
 // A key that sends two codes is taken whole. DOS's console input gives such
 // a key (an arrow, a function key) as 00h and then its scan code; the BIOS
 // gives both at once, with 00h or, for the keys that only the enhanced
 // keyboard has, E0h below the scan code.
-int wait_key(output &) {
+int wait_key(output &, input &) {
   if (!state.in_console) {
     // Standard input is a file: a key is the keyboard's, never the file's.
     unsigned short key = bios_key();

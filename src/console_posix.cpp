@@ -14,15 +14,15 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
-#include <cwchar>
+#include <initializer_list>
 
 #include <err.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/select.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -31,97 +31,17 @@
 
 #include "console.h"
 #include "console_posix_keys.h"
-#include "utf8.h"
+#include "console_posix_screen.h"
 
 namespace console {
 namespace sys {
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Low-level I/O
-// ---------------------------------------------------------------------------
+class terminal_mode;
 
-void restore_terminal();
-
-// Ends the program with status 1 and a message in one line, "stackmenu:
-// what: reason", the reason in the system's words for errno. A terminal
-// left in single-key mode by a key wait is put back first.
-[[noreturn]] void fail(const char *what) {
-  int error = errno;
-  restore_terminal();
-  errno = error;
-  err(1, "%s", what);
-}
-
-// Waits until fd is ready for events, and returns what poll() found. Used for
-// a descriptor that was left non-blocking by whoever started the program,
-// and for a terminal before it is read. what names the stream in an error.
-short wait_ready(int fd, short events, const char *what) {
-  pollfd p{fd, events, 0};
-  while (::poll(&p, 1, -1) < 0)
-    if (errno != EINTR)
-      fail(what);
-  return p.revents;
-}
-
-// Makes sure descriptors 0, 1 and 2 are open, so that a file the program
-// opens later can never land on one of them. A closed standard input reads
-// as empty; a closed standard output stays unwritable and is reported at the
-// first write.
-void hold_standard_fds() {
-  const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
-  for (int fd = 0; fd <= 2; ++fd) {
-    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
-      continue;
-    int held = ::open("/dev/null", modes[fd]);
-    if (held < 0)
-      fail("/dev/null");
-    if (held != fd) {
-      if (::dup2(held, fd) < 0)
-        fail("/dev/null");
-      ::close(held);
-    }
-  }
-}
-
-// ---------------------------------------------------------------------------
-// Screen clear
-// ---------------------------------------------------------------------------
-
-// The terminal's clear capability, looked up once at start; null when the
-// terminal cannot clear. The description stays loaded, so that each clear is
-// expanded with its padding, however long, straight into the output.
-const char ansi_clear[] = "\033[H\033[2J";
-const char *clear_cap = nullptr;
-bool clear_expands = false;
-output *clear_out = nullptr;
-
-// tputs() hands the expanded sequence over one byte at a time.
-int emit_clear(int c) {
-  char byte = static_cast<char>(c);
-  clear_out->control(&byte, 1);
-  return c;
-}
-
-// Looks up the terminal's clear in its description. With no description,
-// the ANSI sequence that nearly every emulator knows is written as it
-// stands.
-void load_clear() {
-  int status = 0;
-  clear_expands = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
-  if (!clear_expands) {
-    clear_cap = ansi_clear;
-    return;
-  }
-  char name[] = "clear";
-  const char *cap = tigetstr(name);
-  clear_cap = cap == reinterpret_cast<char *>(-1) ? nullptr : cap;
-}
-
-// ---------------------------------------------------------------------------
-// Signals during a key wait
-// ---------------------------------------------------------------------------
+// How the terminal's keyboard encodes characters, as its locale says.
+enum class charset { single_byte, utf8, multibyte };
 
 // Signal numbers are below this bound, here and in the flags the handler
 // sets; a number at or past it is never taken over.
@@ -181,12 +101,153 @@ struct signal_list {
     if (s > 0 && s < signal_limit && count < signal_limit)
       sig[count++] = s;
   }
-
-  static const signal_list &get() {
-    static const signal_list list;
-    return list;
-  }
 };
+
+// Everything the console learns at start and keeps. setup() makes it afresh,
+// so that calling setup() again starts the streams afresh. The signal
+// handler's flags are apart, below.
+struct console_state {
+  bool in_terminal = false; // standard input is a terminal
+  bool echoes = false;      // standard input is the screen's own terminal,
+                            // which echoes what is typed on it
+  bool echoctl = false;     // and echoes controls as ^X
+  charset keys = charset::single_byte;
+  // The clear, from the terminal's description as loaded at start; null
+  // when the terminal cannot clear. With a description loaded (expands),
+  // each clear is expanded with its padding, however long, straight into
+  // the output.
+  const char *clear_cap = nullptr;
+  bool clear_expands = false;
+  output *clear_out = nullptr; // where tputs() puts the clear's bytes
+  // The terminal a key is read from when standard input is not the
+  // program's terminal: opened at the first wait (-2 until then); -1 when
+  // there is none.
+  int tty = -2;
+  signal_list signals;
+  terminal_mode *changed_mode = nullptr; // the modes to put back on an error
+  screen_record screen;                  // what the screen shows
+};
+
+console_state state;
+
+// ---------------------------------------------------------------------------
+// Low-level I/O
+// ---------------------------------------------------------------------------
+
+void restore_terminal();
+
+// Ends the program with status 1 and a message in one line, "stackmenu:
+// what: reason", the reason in the system's words for errno. A terminal
+// left in single-key mode by a key wait is put back first.
+[[noreturn]] void fail(const char *what) {
+  int error = errno;
+  restore_terminal();
+  errno = error;
+  err(1, "%s", what);
+}
+
+// Waits until fd is ready for events, and returns what poll() found. Used for
+// a descriptor that was left non-blocking by whoever started the program,
+// and for a terminal before it is read. what names the stream in an error.
+short wait_ready(int fd, short events, const char *what) {
+  pollfd p{fd, events, 0};
+  while (::poll(&p, 1, -1) < 0)
+    if (errno != EINTR)
+      fail(what);
+  return p.revents;
+}
+
+// Makes sure descriptors 0, 1 and 2 are open, so that a file the program
+// opens later can never land on one of them. A closed standard input reads
+// as empty; a closed standard output stays unwritable and is reported at the
+// first write.
+void hold_standard_fds() {
+  const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    int held = ::open("/dev/null", modes[fd]);
+    if (held < 0)
+      fail("/dev/null");
+    if (held != fd) {
+      if (::dup2(held, fd) < 0)
+        fail("/dev/null");
+      ::close(held);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Screen clear
+// ---------------------------------------------------------------------------
+
+const char ansi_clear[] = "\033[H\033[2J";
+
+// tputs() hands the expanded sequence over one byte at a time.
+int emit_clear(int c) {
+  char byte = static_cast<char>(c);
+  state.clear_out->control(&byte, 1);
+  return c;
+}
+
+// Looks up the terminal's clear in its description. With no description,
+// the ANSI sequence that nearly every emulator knows is written as it
+// stands.
+void load_clear() {
+  int status = 0;
+  state.clear_expands = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
+  if (!state.clear_expands) {
+    state.clear_cap = ansi_clear;
+    return;
+  }
+  char name[] = "clear";
+  const char *cap = tigetstr(name);
+  state.clear_cap = cap == reinterpret_cast<char *>(-1) ? nullptr : cap;
+}
+
+// Puts the terminal's clear into out. A terminal that has no clear (a
+// hardcopy or dumb terminal) gets nothing.
+void put_clear(output &out) {
+  if (state.clear_cap == nullptr)
+    return;
+  if (!state.clear_expands)
+    return out.control(ansi_clear, sizeof ansi_clear - 1);
+  state.clear_out = &out;
+  tputs(state.clear_cap, 1, emit_clear);
+}
+
+// ---------------------------------------------------------------------------
+// The record of the screen
+// ---------------------------------------------------------------------------
+
+// What output writes out to the screen goes on the record.
+void watch_screen(const char *text, std::size_t n) {
+  state.screen.add(text, n);
+}
+
+// The screen's size in rows and columns, as far as it can be learnt.
+winsize screen_size() {
+  winsize w{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_row == 0)
+    return {24, 80, 0, 0};
+  return w;
+}
+
+// Draws the screen again, for a program that was stopped while the shell
+// wrote over it: clears it and writes the last screenful of the record,
+// which is a short write that adds no copies to the terminal's scrollback.
+void repaint(output &out) {
+  out.flush();
+  winsize w = screen_size();
+  state.screen.keep_screenful(w.ws_row, w.ws_col);
+  put_clear(out);
+  out.flush();
+  write_out(state.screen.text(), state.screen.size(), false);
+}
+
+// ---------------------------------------------------------------------------
+// Signals during a key wait
+// ---------------------------------------------------------------------------
 
 bool is_stop(int sig) {
   return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
@@ -202,7 +263,7 @@ void on_signal(int sig) {
     caught[sig] = 1;
 }
 
-// Without SA_RESTART, so that the signal interrupts the wait's pselect().
+// Without SA_RESTART, so that the signal interrupts the wait's ppoll().
 void catch_signal(int sig) {
   struct sigaction catcher {};
   catcher.sa_handler = on_signal;
@@ -218,7 +279,7 @@ void catch_signal(int sig) {
 class signal_takeover {
 public:
   signal_takeover() {
-    const signal_list &list = signal_list::get();
+    const signal_list &list = state.signals;
     sigset_t block;
     sigemptyset(&block);
     for (std::size_t i = 0; i < list.count; ++i)
@@ -239,7 +300,7 @@ public:
   }
 
   ~signal_takeover() {
-    const signal_list &list = signal_list::get();
+    const signal_list &list = state.signals;
     for (std::size_t i = 0; i < list.count; ++i)
       if (ours_[i])
         sigaction(list.sig[i], &old_actions_[i], nullptr);
@@ -256,13 +317,13 @@ public:
   // the program had it.
   bool ours(int sig) const {
     std::size_t i = index_of(sig);
-    return i < signal_list::get().count && ours_[i];
+    return i < state.signals.count && ours_[i];
   }
 
   // The first signal of the list that was caught since it was last taken,
   // or 0 when there is none.
   int take_caught() {
-    const signal_list &list = signal_list::get();
+    const signal_list &list = state.signals;
     for (std::size_t i = 0; i < list.count; ++i) {
       int sig = list.sig[i];
       if (caught[sig]) {
@@ -305,7 +366,7 @@ public:
 
 private:
   std::size_t index_of(int sig) const {
-    const signal_list &list = signal_list::get();
+    const signal_list &list = state.signals;
     std::size_t i = 0;
     while (i < list.count && list.sig[i] != sig)
       ++i;
@@ -332,12 +393,11 @@ bool is_own_terminal(int fd) {
 // controlling terminal, else that terminal as /dev/tty. -1 when the program
 // has none.
 int key_fd() {
-  static int tty = -2;
-  if (::isatty(STDIN_FILENO) && is_own_terminal(STDIN_FILENO))
+  if (state.in_terminal && is_own_terminal(STDIN_FILENO))
     return STDIN_FILENO;
-  if (tty == -2)
-    tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
-  return tty;
+  if (state.tty == -2)
+    state.tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  return state.tty;
 }
 
 // Waits until the program's group is the foreground job of terminal fd.
@@ -372,8 +432,34 @@ bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
   }
 }
 
-class terminal_mode;
-terminal_mode *changed_mode = nullptr; // the mode to put back on an error
+// Lines typed ahead of a key wait, complete with their Enter, belong to the
+// line reads, as they would had the program read them a moment earlier:
+// while the terminal is still in line mode, where nothing but a complete
+// line (or the end of the input, Ctrl-D) is ever ready to be read, whatever
+// is ready is taken into the input. What is typed at the wait, or ahead of
+// it without Enter, answers it. They are not added to the record of the
+// screen: the terminal echoed them as they were typed, before the screen
+// was last cleared.
+void take_typed_lines(int fd, input &in) {
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0)
+      return;
+    std::size_t room = 0;
+    unsigned char *at = in.spare(room);
+    if (room == 0)
+      return;
+    ssize_t got = ::read(fd, at, room);
+    if (got > 0) {
+      in.added(static_cast<std::size_t>(got));
+    } else if (got == 0) {
+      in.ends_after();
+      return;
+    } else if (errno != EINTR) {
+      return;
+    }
+  }
+}
 
 // Single-key mode on the terminal a key is read from, for the length of one
 // key wait. The destructor puts the modes back, so the terminal is left as
@@ -387,17 +473,20 @@ public:
   terminal_mode &operator=(const terminal_mode &) = delete;
 
   // Takes the terminal for the wait: waits to be its foreground job, learns
-  // the modes to put back, and enters single-key mode, repainting the
-  // screen if the program had to wait in the background. False when the
-  // terminal cannot be had.
-  bool start(signal_takeover &signals, output &out) {
+  // the modes to put back, takes the lines typed ahead on standard input
+  // into in, and enters single-key mode, repainting the screen if the
+  // program had to wait in the background. False when the terminal cannot
+  // be had.
+  bool start(signal_takeover &signals, output &out, input &in) {
     bool waited = false;
     known_ = claim_foreground(fd_, signals, waited) &&
              ::tcgetattr(fd_, &saved_) == 0;
+    if (known_ && fd_ == STDIN_FILENO && (saved_.c_lflag & ICANON) != 0)
+      take_typed_lines(fd_, in);
     if (!enter())
       return false;
     if (waited)
-      out.repaint();
+      repaint(out);
     return true;
   }
 
@@ -415,7 +504,7 @@ public:
     raw.c_cc[VTIME] = 0;
     raw_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
     if (raw_)
-      changed_mode = this;
+      state.changed_mode = this;
     return raw_;
   }
 
@@ -424,7 +513,7 @@ public:
     if (!raw_)
       return;
     raw_ = false;
-    changed_mode = nullptr;
+    state.changed_mode = nullptr;
     if (::tcsetattr(fd_, TCSANOW, &saved_) != 0)
       warn("cannot restore the terminal's modes");
   }
@@ -436,11 +525,11 @@ public:
   // had any more.
   bool resume(signal_takeover &signals, output &out) {
     raw_ = false; // the modes are no longer ours to put back
-    changed_mode = nullptr;
+    state.changed_mode = nullptr;
     bool waited = false;
     if (!claim_foreground(fd_, signals, waited) || !enter())
       return false;
-    out.repaint();
+    repaint(out);
     return true;
   }
 
@@ -451,30 +540,28 @@ private:
 };
 
 void restore_terminal() {
-  if (changed_mode != nullptr)
-    changed_mode->leave();
+  if (state.changed_mode != nullptr)
+    state.changed_mode->leave();
 }
 
 // One key wait: the signals taken over, then single-key mode, each given
 // back in turn when it ends.
 class key_wait {
 public:
-  key_wait(int fd, output &out) : fd_(fd), mode_(fd), out_(out) {}
+  key_wait(int fd, output &out, input &in)
+      : fd_(fd), mode_(fd), out_(out), in_(in) {}
 
-  bool start() { return mode_.start(signals_, out_); }
+  bool start() { return mode_.start(signals_, out_, in_); }
 
   // Reads one byte, waiting at most timeout_ms (forever when negative).
   // Returns the byte, or -1 when none came in time or the terminal is gone.
   // A signal that arrives meanwhile is acted on here.
   int next_byte(int timeout_ms) {
     while (!gone_) {
-      fd_set ready;
-      FD_ZERO(&ready);
-      FD_SET(fd_, &ready);
+      pollfd ready{fd_, POLLIN, 0};
       timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-      int n =
-          ::pselect(fd_ + 1, &ready, nullptr, nullptr,
-                    timeout_ms < 0 ? nullptr : &limit, signals_.wait_mask());
+      int n = ::ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &limit,
+                      signals_.wait_mask());
       if (n < 0 && errno == EINTR) {
         take_signals();
         continue;
@@ -505,7 +592,7 @@ private:
       mode_.leave();
       signals_.act_as_default(sig);
       // A stop returns here, continued, with SIGCONT waiting to be let
-      // through when it is ours: the next pselect() takes it and resumes.
+      // through when it is ours: the next ppoll() takes it and resumes.
       // When it is not ours, resume now. A stop that never happened (the
       // system does not stop an orphaned group, which no shell watches)
       // left nothing for a continue to mend: the wait goes on as it was.
@@ -523,29 +610,64 @@ private:
   signal_takeover signals_; // first taken, last given back
   terminal_mode mode_;
   output &out_;
+  input &in_;
   bool gone_ = false; // the terminal cannot be had: no key will come
 };
 
-// Whether the terminal's text is UTF-8, as the locale says (LC_ALL,
-// LC_CTYPE, LANG): the terminal tools that users know take it from there.
-bool locale_is_utf8() {
-  std::setlocale(LC_CTYPE, "");
-  const char *codeset = nl_langinfo(CODESET);
-  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+// Whether a locale's name names UTF-8 as its charset, in any case.
+bool names_utf8(const char *name) {
+  auto at = [](const char *p, const char *word) {
+    for (; *word != '\0'; ++p, ++word)
+      if (*p == '\0' || (*p | 0x20) != *word)
+        return false;
+    return true;
+  };
+  for (const char *p = name; *p != '\0'; ++p)
+    if (at(p, "utf-8") || at(p, "utf8"))
+      return true;
+  return false;
 }
 
-// Whether standard input is a terminal, as learnt at start.
-bool input_is_terminal = false;
+// The charset of the terminal's text, as the locale says (LC_ALL, LC_CTYPE,
+// LANG): the terminal tools that users know take it from there. A locale
+// that is named but not installed (as in containers and small installs) is
+// taken by its name, as terminal multiplexers take it: UTF-8 where the
+// first of those variables that is set names it, else one byte a
+// character. For UTF-8, the columns then come from the C library's own
+// UTF-8 locale.
+charset terminal_charset() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    const char *codeset = nl_langinfo(CODESET);
+    if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0)
+      return charset::utf8;
+    return MB_CUR_MAX > 1 ? charset::multibyte : charset::single_byte;
+  }
+  const char *name = nullptr;
+  for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    name = std::getenv(variable);
+    if (name != nullptr && *name != '\0')
+      break;
+  }
+  if (name == nullptr || !names_utf8(name))
+    return charset::single_byte;
+  std::setlocale(LC_CTYPE, "C.UTF-8");
+  return charset::utf8;
+}
 
 // Whether standard input is the terminal of standard output, echoing what
-// is typed on it.
-bool input_echoes() {
+// is typed on it; echoctl tells whether it echoes controls as ^X.
+bool input_echoes(bool &echoctl) {
   struct stat in {
   }, out{};
   termios modes{};
-  return input_is_terminal && ::fstat(STDIN_FILENO, &in) == 0 &&
-         ::fstat(STDOUT_FILENO, &out) == 0 && in.st_rdev == out.st_rdev &&
-         ::tcgetattr(STDIN_FILENO, &modes) == 0 && (modes.c_lflag & ECHO);
+  if (!state.in_terminal || ::fstat(STDIN_FILENO, &in) != 0 ||
+      ::fstat(STDOUT_FILENO, &out) != 0 || in.st_rdev != out.st_rdev ||
+      ::tcgetattr(STDIN_FILENO, &modes) != 0 || (modes.c_lflag & ECHO) == 0)
+    return false;
+#ifdef ECHOCTL // not in POSIX, but Linux, the BSDs and macOS have it
+  echoctl = (modes.c_lflag & ECHOCTL) != 0;
+#endif
+  return true;
 }
 
 } // namespace
@@ -557,22 +679,29 @@ bool input_echoes() {
 // Words are cut as UTF-8 whatever the locale, so that a word is kept the
 // same way wherever it is typed. On the screen, though, a terminal whose
 // text is not UTF-8 takes every byte 80-9F as a C1 control, inside what
-// would be a UTF-8 character too, and reads a key's bytes one at a time.
+// would be a UTF-8 character too, and a key is read by the terminal's own
+// charset.
 streams setup() {
   static char out[1 << 16], screen[1 << 16];
   static unsigned char in[1 << 16];
+  if (state.tty >= 0)
+    ::close(state.tty);
+  state = console_state();
   hold_standard_fds();
   streams s;
   s.terminal = ::isatty(STDOUT_FILENO);
-  input_is_terminal = ::isatty(STDIN_FILENO);
+  state.in_terminal = ::isatty(STDIN_FILENO);
   // The locale matters only to a terminal: its charset, its keys and its
   // columns. A script piped through the program never loads it.
   if (s.terminal) {
     load_clear();
-    s.echoes = input_echoes();
-    s.text.screen_utf8 = locale_is_utf8();
+    state.keys = terminal_charset();
+    s.text.screen_utf8 = state.keys == charset::utf8;
+    state.echoes = input_echoes(state.echoctl);
+    state.screen.use(screen, sizeof screen);
+    s.watch = watch_screen;
   }
-  s.use(out, screen, in);
+  s.use(out, in);
   return s;
 }
 
@@ -584,14 +713,18 @@ streams setup() {
 std::size_t read_in(unsigned char *buf, std::size_t n) {
   short found = 0;
   for (;;) {
-    if (input_is_terminal)
+    if (state.in_terminal)
       found = wait_ready(STDIN_FILENO, POLLIN, "standard input");
     ssize_t got = ::read(STDIN_FILENO, buf, n);
-    if (got > 0)
+    if (got > 0) {
+      if (state.echoes) // what the terminal echoed stands on the screen
+        state.screen.add_echo(reinterpret_cast<const char *>(buf),
+                              static_cast<std::size_t>(got), state.echoctl);
       return static_cast<std::size_t>(got);
+    }
     if (got == 0) {
       termios modes{};
-      if (!input_is_terminal || (found & POLLHUP) != 0 ||
+      if (!state.in_terminal || (found & POLLHUP) != 0 ||
           ::tcgetattr(STDIN_FILENO, &modes) != 0 ||
           (modes.c_lflag & ICANON) != 0)
         return 0;
@@ -603,7 +736,7 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
   }
 }
 
-void write_out(const char *p, std::size_t n) {
+void write_out(const char *p, std::size_t n, bool) {
   while (n > 0) {
     ssize_t done = ::write(STDOUT_FILENO, p, n);
     if (done > 0) {
@@ -620,49 +753,28 @@ void write_out(const char *p, std::size_t n) {
   }
 }
 
-// A terminal that has no clear (a hardcopy or dumb terminal) gets nothing.
+// The screen shows nothing after a clear.
 void clear(output &out) {
-  if (clear_cap == nullptr)
-    return;
-  if (!clear_expands)
-    return out.control(ansi_clear, sizeof ansi_clear - 1);
-  clear_out = &out;
-  tputs(clear_cap, 1, emit_clear);
+  state.screen.restart();
+  put_clear(out);
 }
 
-size screen_size() {
-  winsize w{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_row == 0)
-    return {24, 80};
-  return {w.ws_row, w.ws_col};
-}
-
-// As the terminal counts it, by the locale: a combining mark takes no
-// column, a wide character two. A byte that is no character of the locale's
-// is shown as one column by terminals, and so is a character that the
-// locale cannot print.
-int char_width(const char *p, std::size_t n, std::size_t &len) {
-  std::mbstate_t state{};
-  wchar_t c = 0;
-  std::size_t got = std::mbrtowc(&c, p, n, &state);
-  if (got == 0 || got > n) {
-    len = 1;
-    return 1;
-  }
-  len = got;
-  int w = ::wcwidth(c);
-  return w < 0 ? 1 : w;
-}
-
-int wait_key(output &out) {
+int wait_key(output &out, input &in) {
   int fd = key_fd();
   if (fd < 0)
     return no_key;
-  key_wait wait(fd, out);
+  key_wait wait(fd, out, in);
   if (!wait.start())
     return no_key;
-  return read_key([&](int ms) { return wait.next_byte(ms); },
-                  out.text().screen_utf8);
+  auto next = [&](int ms) { return wait.next_byte(ms); };
+  switch (state.keys) {
+  case charset::utf8:
+    return read_key(next, utf8_keys{});
+  case charset::multibyte:
+    return read_key(next, locale_keys{});
+  default:
+    return read_key(next, single_byte_keys{});
+  }
 }
 
 } // namespace sys

@@ -24,7 +24,7 @@ namespace sys {
 
 namespace {
 
-// The size of each stream buffer, and of the record of the screen.
+// The size of each stream buffer.
 constexpr std::size_t buffer_size = 1 << 16;
 // Text goes to the console this many bytes at a time.
 constexpr std::size_t write_chunk = 4096;
@@ -87,28 +87,47 @@ bool write_handle(HANDLE h, bool console, text_encoder &encoder, const char *p,
   return true;
 }
 
+// Shows a character that a write left cut short at its end, as U+FFFD, once
+// nothing can complete it any more.
+bool finish_handle(HANDLE h, bool console, text_encoder &encoder) {
+  char16_t rest[text_encoder::max_units(0)];
+  std::size_t units = console ? encoder.finish(rest) : 0;
+  DWORD wrote = 0;
+  return units == 0 ||
+         WriteConsoleW(h, reinterpret_cast<const wchar_t *>(rest),
+                       static_cast<DWORD>(units), &wrote, nullptr);
+}
+
 // Ends the program with a message in one line, "stackmenu: what: reason",
-// the reason in the system's words for error.
+// the reason in the system's words for error, in the language of the
+// system's messages: asked for as UTF-16, and kept as UTF-8 as all text is.
 [[noreturn]] void fail(const char *what, DWORD error) {
-  char reason[512] = "";
-  DWORD len =
-      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+  wchar_t wide[512] = L"";
+  DWORD units =
+      FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                      nullptr, error, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
-                     reason, sizeof reason, nullptr);
-  while (len > 0 && (reason[len - 1] == '\n' || reason[len - 1] == '\r' ||
-                     reason[len - 1] == ' '))
-    reason[--len] = '\0';
+                     wide, sizeof wide / sizeof *wide, nullptr);
+  while (units > 0 && (wide[units - 1] == L'\n' || wide[units - 1] == L'\r' ||
+                       wide[units - 1] == L' '))
+    --units;
+  char reason[utf8::max_length * 512 + 1];
+  std::size_t len = 0;
+  line_decoder decoder; // the system's text holds no Ctrl-Z that ends it
+  len = decoder.decode(reinterpret_cast<const char16_t *>(wide), units, reason);
+  reason[len] = '\0';
   if (len == 0)
     std::snprintf(reason, sizeof reason, "error %lu",
                   static_cast<unsigned long>(error));
-  char line[640];
+  char line[sizeof reason + 128];
   int n = std::snprintf(line, sizeof line, "stackmenu: %s: %s\n", what, reason);
   if (n > 0) {
     HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-    write_handle(err, is_console(err), state.err_encoder, line,
+    bool console = is_console(err);
+    write_handle(err, console, state.err_encoder, line,
                  static_cast<std::size_t>(n) < sizeof line
                      ? static_cast<std::size_t>(n)
                      : sizeof line - 1);
+    finish_handle(err, console, state.err_encoder);
   }
   std::exit(1);
 }
@@ -177,46 +196,10 @@ HANDLE key_handle() {
   return state.conin == INVALID_HANDLE_VALUE ? nullptr : state.conin;
 }
 
-} // namespace
-
-// ---------------------------------------------------------------------------
-// The calls console.cpp makes
-// ---------------------------------------------------------------------------
-
-streams setup() {
-  static char out[buffer_size], screen[buffer_size];
-  static unsigned char in[buffer_size];
-  if (state.conin != nullptr && state.conin != INVALID_HANDLE_VALUE)
-    CloseHandle(state.conin);
-  state = console_state();
-  state.in = GetStdHandle(STD_INPUT_HANDLE);
-  state.out = GetStdHandle(STD_OUTPUT_HANDLE);
-  state.in_console = is_console(state.in);
-  state.out_console = is_console(state.out);
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (state.out_console && GetConsoleScreenBufferInfo(state.out, &info))
-    state.start_attributes = info.wAttributes;
-
-  streams s;
-  s.terminal = state.out_console;
-  s.use(out, screen, in);
-  return s;
-}
-
-std::size_t read_in(unsigned char *buf, std::size_t n) {
-  // A closed standard input reads as empty.
-  if (state.in == nullptr || state.in == INVALID_HANDLE_VALUE)
-    return 0;
-  if (!state.in_console) {
-    DWORD got = 0;
-    if (ReadFile(state.in, buf, static_cast<DWORD>(n), &got, nullptr))
-      return got;
-    DWORD error = GetLastError();
-    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
-      return 0; // the writer has closed its end: the input has ended
-    fail("standard input", error);
-  }
-  // At the console: as many units as fit in buf once made UTF-8.
+// Reads what is typed at the console, one line or the part of one that
+// fits, as UTF-8 into buf, which holds n bytes (at least 6); waits for Enter
+// when no line is typed yet. Returns 0 at the end of the input.
+std::size_t read_console(unsigned char *buf, std::size_t n) {
   static char16_t wide[buffer_size / 3];
   std::size_t room = (n - 3) / 3; // so that max_bytes(room) <= n
   if (room > sizeof wide / sizeof *wide)
@@ -241,8 +224,117 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
   }
 }
 
-void write_out(const char *p, std::size_t n) {
-  if (!write_handle(state.out, state.out_console, state.out_encoder, p, n))
+bool is_enter(const INPUT_RECORD &r) {
+  return r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown &&
+         r.Event.KeyEvent.uChar.UnicodeChar == u'\r';
+}
+
+// Lines typed ahead of a key wait, complete with their Enter, belong to the
+// line reads, as they would had the program read them a moment earlier:
+// the console's queued key events up to the last Enter are taken, as the
+// text of whole lines, edited as the console edits a line being typed
+// (Backspace takes back a character, Esc the whole line). The console
+// never echoed them, as nothing was reading, and they are not echoed now.
+// What is typed at the wait, or ahead of it without Enter, answers it.
+// Takes as many events as are peeked at once; false when it took none.
+bool take_typed_lines_once(HANDLE h, input &in) {
+  static INPUT_RECORD queued[512];
+  static char16_t text[2 * 512];
+  DWORD n = 0;
+  if (!PeekConsoleInputW(h, queued, sizeof queued / sizeof *queued, &n))
+    return false;
+  DWORD lines_end = 0; // the events up to and with the last Enter
+  for (DWORD i = 0; i < n; ++i)
+    if (is_enter(queued[i]))
+      lines_end = i + 1;
+  std::size_t len = 0, line_start = 0;
+  for (DWORD i = 0; i < lines_end; ++i) {
+    const KEY_EVENT_RECORD &k = queued[i].Event.KeyEvent;
+    if (queued[i].EventType != KEY_EVENT || !k.bKeyDown)
+      continue;
+    char16_t c = k.uChar.UnicodeChar;
+    for (WORD r = 0; r < k.wRepeatCount && len + 2 <= sizeof text / 2; ++r) {
+      if (c == u'\r') {
+        text[len++] = u'\r';
+        text[len++] = u'\n';
+        line_start = len;
+      } else if (c == u'\b') {
+        if (len > line_start && is_low_surrogate(text[len - 1]))
+          --len;
+        if (len > line_start)
+          --len;
+      } else if (c == 0x1B) {
+        len = line_start;
+      } else if (c != 0) {
+        text[len++] = c;
+      }
+    }
+  }
+  std::size_t room = 0;
+  unsigned char *at = in.spare(room);
+  if (lines_end == 0 || room < line_decoder::max_bytes(len))
+    return false;
+  DWORD taken = 0;
+  if (!ReadConsoleInputW(h, queued, lines_end, &taken) || taken != lines_end)
+    return false;
+  in.added(state.decoder.decode(text, len, reinterpret_cast<char *>(at)));
+  if (!state.decoder.ended())
+    return true;
+  in.ends_after();
+  return false;
+}
+
+void take_typed_lines(HANDLE h, input &in) {
+  while (take_typed_lines_once(h, in)) {
+  }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The calls console.cpp makes
+// ---------------------------------------------------------------------------
+
+streams setup() {
+  static char out[buffer_size];
+  static unsigned char in[buffer_size];
+  if (state.conin != nullptr && state.conin != INVALID_HANDLE_VALUE)
+    CloseHandle(state.conin);
+  state = console_state();
+  state.in = GetStdHandle(STD_INPUT_HANDLE);
+  state.out = GetStdHandle(STD_OUTPUT_HANDLE);
+  state.in_console = is_console(state.in);
+  state.out_console = is_console(state.out);
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (state.out_console && GetConsoleScreenBufferInfo(state.out, &info))
+    state.start_attributes = info.wAttributes;
+
+  streams s;
+  s.terminal = state.out_console;
+  s.use(out, in);
+  return s;
+}
+
+std::size_t read_in(unsigned char *buf, std::size_t n) {
+  // A closed standard input reads as empty.
+  if (state.in == nullptr || state.in == INVALID_HANDLE_VALUE)
+    return 0;
+  if (!state.in_console) {
+    DWORD got = 0;
+    if (ReadFile(state.in, buf, static_cast<DWORD>(n), &got, nullptr))
+      return got;
+    DWORD error = GetLastError();
+    if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF)
+      return 0; // the writer has closed its end: the input has ended
+    fail("standard input", error);
+  }
+  return read_console(buf, n);
+}
+
+void write_out(const char *p, std::size_t n, bool more) {
+  if (!write_handle(state.out, state.out_console, state.out_encoder, p, n) ||
+      (!more &&
+       !finish_handle(state.out, state.out_console, state.out_encoder)))
     fail("standard output", GetLastError());
 }
 
@@ -267,27 +359,12 @@ void clear(output &out) {
   SetConsoleCursorPosition(state.out, home);
 }
 
-size screen_size() {
-  CONSOLE_SCREEN_BUFFER_INFO info;
-  if (!GetConsoleScreenBufferInfo(state.out, &info))
-    return {25, 80};
-  return {info.srWindow.Bottom - info.srWindow.Top + 1,
-          info.srWindow.Right - info.srWindow.Left + 1};
-}
-
-// The program is never stopped here, so nothing is repainted: a character is
-// one column.
-int char_width(const char *p, std::size_t n, std::size_t &len) {
-  len = 1;
-  while (len < n && utf8::is_continuation(static_cast<unsigned char>(p[len])))
-    ++len;
-  return 1;
-}
-
-int wait_key(output &) {
+int wait_key(output &, input &in) {
   HANDLE h = key_handle();
   if (h == nullptr)
     return no_key;
+  if (state.in_console)
+    take_typed_lines(h, in);
   for (;;) {
     INPUT_RECORD r;
     DWORD got = 0;

@@ -80,6 +80,17 @@ public:
     return len;
   }
 
+  // The text has ended where it stands: a character cut short at its end
+  // will never be completed, and becomes U+FFFD in out, which holds
+  // max_units(0). Returns the number of units made.
+  std::size_t finish(char16_t *out) {
+    if (have_ == 0)
+      return 0;
+    have_ = 0;
+    out[0] = 0xFFFD;
+    return 1;
+  }
+
 private:
   std::size_t take(unsigned char c, char16_t *out) {
     std::size_t len = 0;

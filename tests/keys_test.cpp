@@ -4,9 +4,12 @@
 // none.
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <string>
 
 #include "console_posix_keys.h"
+#include "locales.h"
 #include "named_case.h"
 
 using console::no_char;
@@ -27,11 +30,15 @@ struct typed_bytes {
   }
 };
 
+// The keyboard's charset: UTF-8, one byte a character, or EUC-JP as the
+// locale decodes it.
+enum class charset { utf8, single_byte, euc_jp };
+
 struct key : named_case {
   std::string bytes;  // what the key sends, then what was typed after it
   std::size_t length; // how many of them are the key
   int code;
-  bool utf8 = true;
+  charset keyboard = charset::utf8;
 };
 
 class ReadKey : public ::testing::TestWithParam<key> {};
@@ -39,7 +46,26 @@ class ReadKey : public ::testing::TestWithParam<key> {};
 TEST_P(ReadKey, TakesTheWholeKeyAndNothingAfterIt) {
   const key &k = GetParam();
   typed_bytes input{k.bytes};
-  EXPECT_EQ(read_key(input, k.utf8), k.code);
+  switch (k.keyboard) {
+  case charset::utf8:
+    EXPECT_EQ(read_key(input, console::sys::utf8_keys{}), k.code);
+    break;
+  case charset::single_byte:
+    EXPECT_EQ(read_key(input, console::sys::single_byte_keys{}), k.code);
+    break;
+  case charset::euc_jp: {
+    const std::string &path = testing_support::euc_jp_path();
+    if (path.empty())
+      GTEST_SKIP() << "skipped: the EUC-JP locale cannot be made here";
+    setenv("LOCPATH", path.c_str(), 1);
+    ASSERT_NE(std::setlocale(LC_CTYPE, testing_support::euc_jp.c_str()),
+              nullptr);
+    int code = read_key(input, console::sys::locale_keys{});
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_EQ(code, k.code);
+    break;
+  }
+  }
   EXPECT_EQ(input.pos, k.length);
 }
 
@@ -68,13 +94,25 @@ INSTANTIATE_TEST_SUITE_P(Keys, ReadKey, ::testing::Values(
     key{{"CharacterCutShortByTime"}, "\xe2\x82", 2, 0xE2},
     key{{"ByteBeyondUnicodeStandsAlone"}, "\xf5" "3", 1, 0xF5},
     key{{"StrayContinuationStandsAlone"}, "\xa9" "3", 1, 0xA9},
-    key{{"EightBitKeyboardByteIsACharacter"}, "\xe9" "3", 1, 0xE9, false}),
+    key{{"EightBitKeyboardByteIsACharacter"}, "\xe9" "3", 1, 0xE9,
+        charset::single_byte},
+    key{{"EightBitCsiOnAnEightBitKeyboard"}, "\x9b" "A3", 2, no_char,
+        charset::single_byte},
+    // EUC-JP: a kana of two bytes, a kanji of JIS X 0212 (three bytes, from
+    // SS3, which begins a character here), and a character cut short.
+    key{{"EucJpTwoBytes"}, "\xa4\xa2" "3", 2, 0x3042, charset::euc_jp},
+    key{{"EucJpThreeBytesFromSs3"}, "\x8f\xb0\xa1" "3", 3, 0x4E02,
+        charset::euc_jp},
+    key{{"EucJpHalfWidthKanaFromSs2"}, "\x8e\xb1" "3", 2, 0xFF71,
+        charset::euc_jp},
+    key{{"EucJpCutShortByTime"}, "\xa4", 1, 0xA4, charset::euc_jp},
+    key{{"EucJpAscii"}, "x3", 1, 'x', charset::euc_jp}),
     case_name());
 // clang-format on
 
 TEST(Keys, NoByteAtAllIsNoKey) {
   typed_bytes none{""};
-  EXPECT_EQ(read_key(none, true), no_key);
+  EXPECT_EQ(read_key(none, console::sys::utf8_keys{}), no_key);
 }
 
 } // namespace

@@ -40,7 +40,8 @@ terminal::terminal(std::vector<std::string> command,
   dir_ = tmpl;
   socket_ = dir_ + "/socket";
   report_ = dir_ + "/report";
-  std::ofstream(dir_ + "/tmux.conf") << "set -g status off\n";
+  std::ofstream(dir_ + "/tmux.conf")
+      << "set -g status off\nset -g history-limit 100000\n";
   if (command.empty())
     command = {program()};
 
@@ -80,12 +81,8 @@ std::string terminal::tmux(const std::vector<std::string> &args) {
 }
 
 std::vector<std::string> terminal::screen() {
-  std::vector<std::string> rows;
-  std::istringstream s(tmux({"capture-pane", "-p"}));
-  for (std::string row; std::getline(s, row);) {
-    row.erase(row.find_last_not_of(' ') + 1);
-    rows.push_back(row);
-  }
+  std::vector<std::string> rows =
+      transcript::rows(tmux({"capture-pane", "-p"}));
   rows.resize(static_cast<std::size_t>(options_.rows));
   return rows;
 }
@@ -117,6 +114,10 @@ std::pair<int, int> terminal::cursor() {
 
 std::string terminal::title() {
   return display("#{pane_title}");
+}
+
+int terminal::history() {
+  return std::atoi(display("#{history_size}").c_str());
 }
 
 void terminal::type(const std::string &text) {

@@ -37,6 +37,7 @@ public:
   std::string screen_with_attributes(); // rows with their escape sequences
   std::pair<int, int> cursor();         // column and row, from 0
   std::string title();
+  int history(); // how many rows have scrolled off the top so far
 
   // Types text as it stands, or sends named keys (Up, F5, C-c, ...).
   void type(const std::string &text);

@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include "locales.h"
 #include "named_case.h"
 #include "process.h"
 #include "terminal.h"
@@ -93,6 +94,55 @@ TEST(Terminal, TypedAheadTextIsNotTakenByKeyWait) {
             std::make_pair(static_cast<int>(transcript::prompt.size()), 0));
 }
 
+// Whole lines typed ahead of a key wait (typed quickly, or pasted) belong to
+// the line reads, as they do when the program reads them through a pipe:
+// "1 foo 3 1 bar 2" lists foo, then pushes bar and pops it. Each wait takes
+// a key of its own.
+TEST(TypedAhead, WholeLinesAreReadAsLinesAndNeverAnswerAWait) {
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1\nfoo\n3\n1\nbar\n2\n");
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(t.wait_for_row(1, "foo")) << t.screen_text();
+  t.type("x");
+  ASSERT_TRUE(t.wait_for_row(0, transcript::popped)) << t.screen_text();
+  ASSERT_TRUE(waits_for_key(t));
+  t.type("x");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_EQ(t.screen()[1], "foo");
+  EXPECT_EQ(t.screen()[2], "");
+  t.type("x");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), exited_cleanly);
+}
+
+// What follows the listing's line, typed ahead: the exit choice, or the end
+// of the input, is read after the key that answers the wait; a key typed
+// ahead without Enter answers the wait itself.
+TEST(TypedAhead, WhatComesAfterTheWaitsLine) {
+  for (const char *after : {"4\n", "\x04"}) {
+    SCOPED_TRACE(after);
+    terminal t;
+    ASSERT_TRUE(shows_menu(t));
+    t.type(std::string("3\n") + after);
+    ASSERT_TRUE(waits_for_key(t));
+    EXPECT_FALSE(t.wait_for([&] { return !t.single_key_mode(); },
+                            std::chrono::milliseconds(300)))
+        << "the typed-ahead line answered the wait";
+    t.type("x");
+    EXPECT_EQ(t.report(), exited_cleanly);
+  }
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\nx");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), exited_cleanly);
+}
+
 // One key is one key: after each of these at a key wait, the next choice
 // typed is read alone (3 lists again); had a byte of the key been left
 // over, the choice would not read as a number.
@@ -131,6 +181,53 @@ TEST(Terminal, WholeKeyIsConsumedAtKeyWait) {
   ASSERT_TRUE(shows_menu(t));
   t.type("4\n");
   EXPECT_EQ(t.report(), exited_cleanly); // flow control among the modes
+}
+
+// A key of several bytes in a charset that is not UTF-8 is taken whole, by
+// the locale's own rule: the next choice typed lists again.
+TEST(Charset, KeyOfAMultibyteCharsetIsTakenWhole) {
+  const std::string &path = testing_support::euc_jp_path();
+  if (path.empty())
+    GTEST_SKIP() << "skipped: the EUC-JP locale cannot be made here";
+  terminal t({}, {"LOCPATH=" + path, "LC_ALL=" + testing_support::euc_jp});
+  ASSERT_TRUE(shows_menu(t));
+  for (const std::vector<std::string> &key :
+       {std::vector<std::string>{"-H", "a4", "a2"},          // a kana
+        std::vector<std::string>{"-H", "8f", "b0", "a1"}}) { // from SS3
+    SCOPED_TRACE(::testing::PrintToString(key));
+    t.type("3\n");
+    ASSERT_TRUE(waits_for_key(t));
+    t.keys(key);
+    ASSERT_TRUE(shows_menu(t));
+  }
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t)) << "a byte of the key was left behind";
+  t.type("x");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), exited_cleanly);
+}
+
+// A UTF-8 locale that is named but not installed still makes the terminal
+// a UTF-8 one: a word is shown as its letters (no byte of it taken for a
+// C1 control), and a key of several bytes is one key.
+TEST(Charset, UninstalledUtf8LocaleIsTakenByItsName) {
+  terminal t({}, {"LC_ALL=xx_XX.UTF-8"}, {80, 24, true, nullptr});
+  ASSERT_TRUE(shows_menu(t));
+  const std::string word = "\xC4\x81\xC4\x9B"; // two letters, 81 and 9B inside
+  t.type("1 " + word + "\n");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_EQ(t.screen()[1], word);
+  t.keys({"-l", "\xC3\xA9"});
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n");
+  ASSERT_TRUE(waits_for_key(t)) << "a byte of the key was left behind";
+  t.type("x");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), exited_cleanly);
 }
 
 TEST(Terminal, ControlCharactersInElementsAreShownAsCarets) {
@@ -304,33 +401,63 @@ TEST(Repaint, CountsColumnsAsTheTerminalDoes) {
       << t.screen_text();
 }
 
-// What the terminal echoed of a typed line is part of the screen: a stop at
-// the key wait that follows a word that could not be stored repaints the
-// word after its prompt, as the screen showed it.
-TEST(Repaint, ShowsWhatTheTerminalEchoed) {
+// What the terminal echoed of a typed line is part of the screen, in the
+// form it echoed it (controls as ^X): a stop at the key wait that follows a
+// word that could not be stored repaints the word after its prompt, as the
+// screen showed it.
+TEST(Repaint, ShowsWhatTheTerminalEchoedAsItEchoedIt) {
 #ifdef STACKMENU_SANITIZED
   GTEST_SKIP() << "the sanitizers' own allocator cannot be made to fail";
 #endif
-  terminal t(
-      {}, {std::string("LD_PRELOAD=") + FAULTY_IO_PATH, "FAULTY_IO=new-fails"});
+  const std::pair<std::string, std::string> words[] = {{"word", "word"},
+                                                       {"a\x0b"
+                                                        "b\x0c"
+                                                        "c",
+                                                        "a^Kb^Lc"}};
+  for (const auto &[typed, echoed] : words) {
+    SCOPED_TRACE(echoed);
+    terminal t({}, {std::string("LD_PRELOAD=") + FAULTY_IO_PATH,
+                    "FAULTY_IO=new-fails"});
+    ASSERT_TRUE(shows_menu(t));
+    t.type("1\n");
+    ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
+    t.type(typed + "\n");
+    ASSERT_TRUE(waits_for_key(t));
+    ASSERT_TRUE(t.wait_for_row(1, transcript::no_memory));
+    auto before = t.screen();
+    EXPECT_EQ(before[0], transcript::prompt + echoed);
+    kill(t.job(), SIGTSTP);
+    ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+    ASSERT_TRUE(waits_for_key(t));
+    EXPECT_TRUE(t.wait_for([&] { return t.screen() == before; }))
+        << "not repainted as it was:\n"
+        << t.screen_text();
+    t.type("x");
+    ASSERT_TRUE(shows_menu(t));
+    t.type("4\n");
+    EXPECT_EQ(t.report(), parent_report("exit 0", 1));
+  }
+}
+
+// After a stop at the wait of a listing many screens long, the repaint
+// writes its last screenful only: the terminal's scrollback grows by the
+// screen that the clear pushed into it (tmux keeps a cleared screen there)
+// and by the parent's few lines, not by the whole listing again.
+TEST(Repaint, WritesOneScreenfulAfterAListingOfManyScreens) {
+  terminal t;
   ASSERT_TRUE(shows_menu(t));
-  t.type("1\n");
-  ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
-  t.type("word\n");
-  ASSERT_TRUE(waits_for_key(t));
-  ASSERT_TRUE(t.wait_for_row(1, transcript::no_memory));
+  ASSERT_TRUE(lists_pushed(t, 200));
   auto before = t.screen();
-  EXPECT_EQ(before[0], transcript::prompt + "word");
+  int scrolled = t.history();
   kill(t.job(), SIGTSTP);
   ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
   ASSERT_TRUE(waits_for_key(t));
-  EXPECT_TRUE(t.wait_for([&] { return t.screen() == before; }))
+  ASSERT_TRUE(t.wait_for([&] { return t.screen() == before; }))
       << "not repainted as it was:\n"
       << t.screen_text();
+  EXPECT_LE(t.history() - scrolled, 24 + 8);
   t.type("x");
   ASSERT_TRUE(shows_menu(t));
-  t.type("4\n");
-  EXPECT_EQ(t.report(), parent_report("exit 0", 1));
 }
 
 // Started with no shell to watch it (as a terminal emulator or multiplexer
@@ -369,8 +496,11 @@ TEST(Background, KeyWaitStopsTheJobUntilItIsInTheForeground) {
       << "the job did not stop twice:\n"
       << t.screen_text();
   ASSERT_TRUE(waits_for_key(t));
-  EXPECT_TRUE(t.wait_for_row(1, "e0")) << t.screen_text();
-  EXPECT_EQ(t.screen()[0], "");
+  std::vector<std::string> listing(24);
+  listing[1] = "e0";
+  EXPECT_TRUE(t.wait_for([&] { return t.screen() == listing; }))
+      << "not repainted as it was:\n"
+      << t.screen_text();
   t.type("x");
   EXPECT_EQ(t.report(), parent_report("exit 0", 2));
 }
@@ -444,6 +574,24 @@ TEST(Terminal, LeftWithMinZeroTheProgramStillWaitsForInput) {
   t.type("4\n");
   // Changed by stty before the program started, and left so by it.
   EXPECT_EQ(t.report(), parent_report("exit 0", 0, false));
+}
+
+// Started with descriptors 3 to 1100 taken, the program opens its terminal
+// for the key wait at 1101, past what an fd_set holds: the wait still waits
+// for a key, and the terminal is left as it was.
+TEST(ManyDescriptors, KeyWaitOnADescriptorPastOneThousand) {
+  std::string script = "ulimit -n 2048 && for fd in $(seq 3 1100); do "
+                       "eval \"exec $fd</dev/null\"; done && "
+                       "printf '1 a\\n3\\n4\\n' | " +
+                       std::string(testing_support::program());
+  terminal t({"bash", "-c", script});
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(t.wait_for_row(1, "a")) << t.screen_text();
+  EXPECT_FALSE(t.wait_for([&] { return !t.single_key_mode(); },
+                          std::chrono::milliseconds(300)))
+      << "the wait did not wait";
+  t.type("x");
+  EXPECT_EQ(t.report(), exited_cleanly);
 }
 
 // Input from a pipe, screen on the terminal: each key wait still waits for

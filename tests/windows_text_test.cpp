@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Console, LineDecoder, ::testing::Values(
 struct written : named_case {
   std::vector<std::string> writes;
   std::u16string shown;
+  bool ended = false; // the text ends after the writes (finish())
 };
 
 class TextEncoder : public ::testing::TestWithParam<written> {};
@@ -70,6 +71,10 @@ TEST_P(TextEncoder, WritesUtf16) {
     std::u16string out(text_encoder::max_units(write.size()), u'\0');
     out.resize(e.encode(write.data(), write.size(), out.data()));
     shown += out;
+  }
+  if (GetParam().ended) {
+    char16_t rest[text_encoder::max_units(0)];
+    shown.append(rest, e.finish(rest));
   }
   EXPECT_EQ(shown, GetParam().shown);
 }
@@ -89,7 +94,13 @@ INSTANTIATE_TEST_SUITE_P(Console, TextEncoder, ::testing::Values(
     written{{"OverlongAndSurrogateForms"}, {"\xC0\xAF\xE0\x80\xAF\xED\xA0\x80"},
             u"\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD\xFFFD"},
     written{{"PastLastCodePoint"}, {"\xF4\x90\x80\x80"},
-            u"\xFFFD\xFFFD\xFFFD\xFFFD"}),
+            u"\xFFFD\xFFFD\xFFFD\xFFFD"},
+    // Before a wait, a clear or the exit, nothing can complete a character
+    // cut at the end any more.
+    written{{"CharacterCutAtTheEndOfTheText"}, {"abc\xC3"}, u"abc\xFFFD",
+            true},
+    written{{"WholeTextLeavesNothingAtItsEnd"}, {"abc\xC3\xA9"},
+            u"abc\u00e9", true}),
     case_name());
 // clang-format on
 

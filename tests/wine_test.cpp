@@ -109,6 +109,33 @@ TEST(Console, TypedAheadTextIsNotTakenByKeyWait) {
             std::make_pair(static_cast<int>(transcript::prompt.size()), 0));
 }
 
+// Whole lines typed ahead of a key wait belong to the line reads: typed
+// with "3", the exit choice is read after the key that answers the listing's
+// wait, and it is not echoed on the listing.
+TEST(Console, LinesTypedAheadAreReadAsLinesAndNeverAnswerAWait) {
+  terminal t = console();
+  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(type_first_line(t, "1 w"));
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\r4\r");
+  ASSERT_TRUE(holds(t, "w"));
+  EXPECT_EQ(t.screen()[2], "");
+  t.type("x");
+  EXPECT_EQ(t.report(), testing_support::exited_cleanly);
+}
+
+// A word that ends in the first byte of a character, from a pipe, is listed
+// with U+FFFD for that byte in its place before the wait, as nothing could
+// complete the character any more. (wine gives a program whose standard
+// input is a pipe no keys from the terminal, so the wait is left waiting.)
+TEST(Console, CharacterCutShortAtTheEndOfAWriteIsShownWhereItStands) {
+  setenv("LC_ALL", "C.UTF-8", 1);
+  terminal t({"sh", "-c",
+              std::string("printf '1 abc\\303\\n3\\n4\\n' | ") + program()},
+             {"LC_ALL=C.UTF-8"});
+  EXPECT_TRUE(holds(t, "abc\xEF\xBF\xBD"));
+}
+
 TEST(Console, NonAsciiWordIsListedAsTyped) {
   terminal t = console();
   ASSERT_TRUE(shows_menu(t));
