@@ -5,9 +5,16 @@
 // exit status, and it keeps its words in one array that grows by doubling.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+
 #include <unistd.h>
 
+#include "transcript.h"
+
 namespace {
+
+using transcript::longest_word;
+using word = char[longest_word + 1];
 
 char in[1 << 16];
 std::size_t in_pos = 0, in_end = 0;
@@ -43,51 +50,49 @@ int next() {
   return static_cast<unsigned char>(in[in_pos++]);
 }
 
-// The next blank-separated token, at most 19 bytes kept; empty at the end.
+// The next blank-separated token, at most longest_word bytes kept; empty at
+// the end.
 std::size_t token(char *t) {
   int c;
   while ((c = next()) == ' ' || c == '\n')
     ;
   std::size_t n = 0;
   for (; c >= 0 && c != ' ' && c != '\n'; c = next())
-    if (n < 19)
+    if (n < longest_word)
       t[n++] = static_cast<char>(c);
   t[n] = '\0';
   return n;
 }
 
-const char menu[] = "Your Options : \n1)Add an element to stack.\n"
-                    "2)Delete an element from stack.\n"
-                    "3)Display the elements of stack.\n4)Exit.\n\n"
-                    "Enter your choice : ";
-const char prompt[] = "Enter  element to be added to stack : ";
-const char popped[] = "ELEMENT HAS BEEN POPPED FROM STACK.";
-const char underflow[] = "ERROR-STACK UNDERFLOW!!!";
+void put(const std::string &s) {
+  put(s.data(), s.size());
+}
 
 } // namespace
 
 int main() {
   std::size_t count = 0, room = 1024;
-  auto *words = static_cast<char(*)[20]>(std::malloc(room * 20));
-  char t[20];
+  auto *words = static_cast<word *>(std::malloc(room * sizeof(word)));
+  word t;
   for (;;) {
-    put(menu, sizeof menu - 1);
+    put(transcript::menu);
     if (token(t) == 0)
       break;
     int ch = std::atoi(t);
     if (ch == 1) {
-      put(prompt, sizeof prompt - 1);
+      put(transcript::prompt);
       if (token(t) == 0)
         break;
       if (count == room)
-        words = static_cast<char(*)[20]>(std::realloc(words, (room *= 2) * 20));
-      std::memcpy(words[count++], t, 20);
+        words = static_cast<word *>(
+            std::realloc(words, (room *= 2) * sizeof(word)));
+      std::memcpy(words[count++], t, sizeof(word));
     } else if (ch == 2) {
       if (count == 0) {
-        put(underflow, sizeof underflow - 1);
+        put(transcript::underflow);
       } else {
         --count;
-        put(popped, sizeof popped - 1);
+        put(transcript::popped);
       }
     } else if (ch == 3) {
       for (std::size_t i = count; i-- > 0;) {

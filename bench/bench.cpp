@@ -12,7 +12,6 @@
 // a figure misses its limit. --quick runs small and checks nothing.
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,14 +19,12 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "process.h"
 #include "transcript.h"
 
 namespace {
@@ -42,107 +39,27 @@ struct result {
   std::exit(2);
 }
 
-// Runs argv with input fed on standard input (a pipe) and standard output
-// either on a pipe or, when on_pty, on a new pseudo-terminal that is the
-// child's controlling terminal. Output is read and thrown away as fast as it
-// comes. With key, that key is typed at the terminal before the run starts.
-result run(const std::vector<const char *> &argv, const std::string &input,
-           bool on_pty, const char *key = nullptr) {
-  int in[2], out[2] = {-1, -1};
-  if (pipe(in) != 0)
-    die("pipe");
-  int master = -1, slave = -1;
-  if (on_pty) {
-    winsize size{24, 80, 0, 0};
-    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0)
-      die("openpty");
-  } else if (pipe(out) != 0) {
-    die("pipe");
-  }
-  auto start = std::chrono::steady_clock::now();
-  pid_t pid = fork();
-  if (pid < 0)
-    die("fork");
-  if (pid == 0) {
-    setsid();
-    if (on_pty) {
-      ioctl(slave, TIOCSCTTY, 0);
-      dup2(slave, 1);
-      setenv("TERM", "xterm", 1);
-    } else {
-      dup2(out[1], 1);
-    }
-    dup2(in[0], 0);
-    for (int fd = 3; fd < 64; ++fd)
-      close(fd);
-    execv(argv[0], const_cast<char *const *>(argv.data()));
-    _exit(127);
-  }
-  close(in[0]);
-  int sink = on_pty ? master : out[0];
-  if (on_pty)
-    close(slave);
-  else
-    close(out[1]);
-  if (key != nullptr && write(master, key, std::strlen(key)) < 0)
-    die("write key");
-
-  int feed = in[1];
-  std::size_t fed = 0;
-  if (input.empty()) {
-    close(feed);
-    feed = -1;
-  } else {
-    fcntl(feed, F_SETFL, O_NONBLOCK);
-  }
-  result r;
-  static char buf[1 << 17];
-  bool open = true;
-  while (open) {
-    pollfd p[2] = {{sink, POLLIN, 0}, {feed, POLLOUT, 0}};
-    if (poll(p, 2, -1) < 0) {
-      if (errno == EINTR)
-        continue;
-      die("poll");
-    }
-    if (p[0].revents != 0) {
-      ssize_t n = read(sink, buf, sizeof buf);
-      if (n > 0) {
-        r.out_bytes += static_cast<std::size_t>(n);
-      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        open = false; // end of the pipe, or EIO once the pty has no users
-      }
-    }
-    if (feed >= 0 && p[1].revents != 0) {
-      ssize_t n = write(feed, input.data() + fed, input.size() - fed);
-      if (n > 0)
-        fed += static_cast<std::size_t>(n);
-      if ((n < 0 && errno != EAGAIN) || fed == input.size()) {
-        close(feed);
-        feed = -1;
-      }
-    }
-  }
-  if (feed >= 0)
-    close(feed);
-  // The terminal is hung up only once the child is gone: a child that closes
-  // its output before it exits (as cat does) would otherwise get SIGHUP.
-  int status = 0;
-  waitpid(pid, &status, 0);
-  close(sink);
-  r.seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-          .count();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-    if (WIFSIGNALED(status))
-      std::fprintf(stderr, "bench: %s was killed by signal %d\n", argv[0],
-                   WTERMSIG(status));
+// Runs command with input fed on standard input (a pipe) and standard
+// output either on a pipe or, when on_pty, on a new pseudo-terminal that is
+// the command's controlling terminal, where key is typed before the run
+// starts. Output is counted and thrown away as fast as it comes.
+result run(const std::vector<std::string> &command, const std::string &input,
+           bool on_pty, const char *key = "") {
+  testing_support::run_options o;
+  o.stdout_on_pty = on_pty;
+  o.key = key;
+  o.count_output = true;
+  testing_support::outcome r = testing_support::run_command(command, input, o);
+  if (!r.exited(0)) {
+    if (WIFSIGNALED(r.status))
+      std::fprintf(stderr, "bench: %s was killed by signal %d\n",
+                   command[0].c_str(), WTERMSIG(r.status));
     else
-      std::fprintf(stderr, "bench: %s exited with status %d\n", argv[0],
-                   WEXITSTATUS(status));
+      std::fprintf(stderr, "bench: %s exited with status %d\n",
+                   command[0].c_str(), WEXITSTATUS(r.status));
     std::exit(2);
   }
-  return r;
+  return {r.seconds, r.out_bytes};
 }
 
 // Peak memory is measured by a helper forked at start, while this driver is
@@ -275,11 +192,11 @@ int main(int argc, char **argv) {
   for (int i = 0; i < pairs; ++i) {
     result a, b;
     if (i % 2 == 0) {
-      a = run({prog, nullptr}, input, false);
-      b = run({base, nullptr}, input, false);
+      a = run({prog}, input, false);
+      b = run({base}, input, false);
     } else {
-      b = run({base, nullptr}, input, false);
-      a = run({prog, nullptr}, input, false);
+      b = run({base}, input, false);
+      a = run({prog}, input, false);
     }
     if (a.out_bytes != b.out_bytes) {
       std::fprintf(stderr, "bench: the baseline wrote %zu bytes, not %zu\n",
@@ -306,8 +223,8 @@ int main(int argc, char **argv) {
   std::string screen_input = pushes(screen_n) + "3\n4\n";
   ratios.clear();
   for (int i = 0; i < pairs; ++i) {
-    result a = run({prog, nullptr}, screen_input, true, "x");
-    result b = run({"/bin/cat", path, nullptr}, "", true);
+    result a = run({prog}, screen_input, true, "x");
+    result b = run({"/bin/cat", path}, "", true);
     ratios.push_back(a.seconds / b.seconds);
   }
   unlink(path);
@@ -331,8 +248,8 @@ int main(int argc, char **argv) {
   std::string small_input = round_trip(small);
   std::vector<double> growth;
   for (int i = 0; i < pairs; ++i) {
-    double t_small = run({prog, nullptr}, small_input, false).seconds;
-    double t_big = run({prog, nullptr}, input, false).seconds;
+    double t_small = run({prog}, small_input, false).seconds;
+    double t_big = run({prog}, input, false).seconds;
     growth.push_back(t_big / t_small);
   }
   ok &= report("growth", median(growth), 11, "x", "time for 10x the elements",

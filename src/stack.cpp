@@ -35,7 +35,7 @@ void list::display() {
 // leaves nothing behind, and a word that cannot be stored is never left in
 // the input to be taken as the next choice.
 void list::push() {
-  char addel[20] = {};
+  char addel[sizeof data::name] = {}; // what a record holds, and no more
 
   cout << "Enter  element to be added to stack : ";
   cin >> addel;
@@ -48,7 +48,7 @@ void list::push() {
     getch();
     return;
   }
-  std::memcpy(node->name, addel, sizeof node->name);
+  std::memcpy(node->name, addel, sizeof addel);
   node->next = top;
   top = node;
 }

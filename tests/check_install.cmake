@@ -1,9 +1,10 @@
-# Installs the build into a scratch prefix and checks that the program, its
-# manual page and its licence land where they belong.
+# Installs the build into a scratch prefix, stripped, as the README says,
+# and checks that the program, its manual page and its licence land where
+# they belong.
 # Run as: cmake -DBUILD_DIR=... -DPREFIX=... -P check_install.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}"
-                        --prefix "${PREFIX}"
+                        --prefix "${PREFIX}" --strip
                 RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "install failed: ${result}")

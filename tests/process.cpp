@@ -1,6 +1,7 @@
 #include "process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
@@ -74,8 +77,14 @@ void put_on(int fd, int target) {
 
 [[noreturn]] void child(const std::vector<std::string> &command,
                         const run_options &o, int in_file, int out_file,
-                        int in[2], int out[2], int errp[2]) {
+                        int in[2], int out[2], int errp[2], int pty) {
   setsid();
+  if (pty >= 0) {
+    if (ioctl(pty, TIOCSCTTY, 0) != 0)
+      _exit(127);
+    out_file = pty;
+    setenv("TERM", "xterm", 1);
+  }
   if (o.close_stdin)
     close(0);
   else
@@ -121,18 +130,32 @@ outcome run_command(const std::vector<std::string> &command,
   make_pipe(in);
   make_pipe(out);
   make_pipe(errp);
+  int screen = -1, pty = -1; // the terminal's two sides
+  if (options.stdout_on_pty) {
+    winsize size{24, 80, 0, 0};
+    if (openpty(&screen, &pty, nullptr, nullptr, &size) != 0)
+      fail("openpty");
+    fcntl(screen, F_SETFD, FD_CLOEXEC);
+    fcntl(pty, F_SETFD, FD_CLOEXEC);
+    close(out[0]);
+    out[0] = screen;
+    if (!options.key.empty() &&
+        write(screen, options.key.data(), options.key.size()) < 0)
+      fail("typing at the terminal");
+  }
   if (options.close_output_early) {
     // Closed before the child exists, so that its very first write finds
     // nobody reading.
     close(out[0]);
     out[0] = -1;
   }
+  auto start = std::chrono::steady_clock::now();
   pid_t pid = fork();
   if (pid < 0)
     fail("fork");
   if (pid == 0)
-    child(command, options, in_file, out_file, in, out, errp);
-  for (int fd : {in_file, out_file})
+    child(command, options, in_file, out_file, in, out, errp, pty);
+  for (int fd : {in_file, out_file, pty})
     if (fd >= 0)
       close(fd);
   close(in[0]);
@@ -172,10 +195,19 @@ outcome run_command(const std::vector<std::string> &command,
         continue;
       int &fd = i == 0 ? fd_out : fd_err;
       ssize_t n = read(fd, buf, sizeof buf);
-      if (n > 0) {
-        (i == 0 ? result.out : result.err).append(buf, n);
-      } else {
-        close(fd);
+      if (n > 0 && i == 0) {
+        result.out_bytes += static_cast<std::size_t>(n);
+        if (!options.count_output)
+          result.out.append(buf, n);
+      } else if (n > 0) {
+        result.err.append(buf, n);
+      } else if (n == 0 || errno != EINTR) {
+        // The end of a pipe, or EIO from a terminal that nobody holds any
+        // more. The terminal is hung up only once the child is gone: a
+        // child that closes its output before it exits (as cat does) would
+        // otherwise get SIGHUP.
+        if (fd != screen)
+          close(fd);
         fd = -1;
       }
     }
@@ -199,7 +231,12 @@ outcome run_command(const std::vector<std::string> &command,
     close(fd_in);
   rusage usage{};
   wait4(pid, &result.status, 0, &usage);
+  result.seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
   result.max_rss_kb = usage.ru_maxrss;
+  if (screen >= 0)
+    close(screen);
   return result;
 }
 

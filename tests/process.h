@@ -1,5 +1,6 @@
 // Runs the built program as a user's script would: in a session of its own,
-// with no controlling terminal, standard input and output on pipes.
+// with no controlling terminal, standard input and output on pipes; or with
+// standard output on a pseudo-terminal that is its controlling terminal.
 #pragma once
 
 #include <string>
@@ -17,6 +18,11 @@ struct run_options {
   long data_limit = 0;             // RLIMIT_DATA in bytes, 0 for none
   std::vector<std::string> prefix; // run under this command (valgrind ...)
   std::vector<std::string> env;    // NAME=VALUE settings added for the run
+  // Standard output on a new pseudo-terminal of 24x80, TERM=xterm, which is
+  // the controlling terminal, and key typed at it before the run starts.
+  bool stdout_on_pty = false;
+  std::string key;
+  bool count_output = false; // only count what standard output gets
 };
 
 // Standard output on a full disk, closed, or a pipe that nobody reads.
@@ -27,8 +33,10 @@ run_options without_reader(bool ignore_sigpipe);
 struct outcome {
   std::string out;
   std::string err;
-  int status = -1;     // raw wait status
-  long max_rss_kb = 0; // peak resident memory of the process
+  std::size_t out_bytes = 0; // how much standard output got
+  double seconds = 0;        // from the start to the end, wall time
+  int status = -1;           // raw wait status
+  long max_rss_kb = 0;       // peak resident memory of the process
   bool exited(int code) const;
   bool killed_by(int sig) const;
 };

@@ -146,3 +146,15 @@ inline const script nul_cases[] = {
 // clang-format on
 
 } // namespace scripted
+
+// Every table of scripted cases, with the name of the suite that runs it:
+// SCRIPTED_TABLES(X) calls X(Suite, table) for each, so that every system's
+// tests run the same tables.
+#define SCRIPTED_TABLES(X)                                                     \
+  X(Stack, scripted::stack_cases)                                              \
+  X(Choice, scripted::choice_cases)                                            \
+  X(UnreadableChoice, scripted::unreadable_cases)                              \
+  X(EndOfInput, scripted::end_of_input_cases)                                  \
+  X(Overflow, scripted::overflow_cases)                                        \
+  X(LongWord, scripted::long_word_cases)                                       \
+  X(Nul, scripted::nul_cases)

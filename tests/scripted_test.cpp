@@ -27,19 +27,10 @@ TEST_P(Scripted, TranscriptAndStatus) {
   EXPECT_EQ(r.err, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Stack, Scripted, ::testing::ValuesIn(stack_cases),
-                         case_name());
-INSTANTIATE_TEST_SUITE_P(Choice, Scripted, ::testing::ValuesIn(choice_cases),
-                         case_name());
-INSTANTIATE_TEST_SUITE_P(UnreadableChoice, Scripted,
-                         ::testing::ValuesIn(unreadable_cases), case_name());
-INSTANTIATE_TEST_SUITE_P(EndOfInput, Scripted,
-                         ::testing::ValuesIn(end_of_input_cases), case_name());
-INSTANTIATE_TEST_SUITE_P(Overflow, Scripted,
-                         ::testing::ValuesIn(overflow_cases), case_name());
-INSTANTIATE_TEST_SUITE_P(LongWord, Scripted,
-                         ::testing::ValuesIn(long_word_cases), case_name());
-INSTANTIATE_TEST_SUITE_P(Nul, Scripted, ::testing::ValuesIn(nul_cases),
-                         case_name());
+#define INSTANTIATE(suite, table)                                              \
+  INSTANTIATE_TEST_SUITE_P(suite, Scripted, ::testing::ValuesIn(table),        \
+                           case_name());
+SCRIPTED_TABLES(INSTANTIATE)
+#undef INSTANTIATE
 
 } // namespace

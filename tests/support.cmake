@@ -1,5 +1,5 @@
 # The tests' support library for running programs (process.cpp), as every
-# build of the tests makes it. With PROGRAM, testing_support::program() names
+# build of the tests (and the benchmark) makes it. With PROGRAM, testing_support::program() names
 # the program under test (program.cpp); without, the library runs commands
 # only.
 function(add_test_support name)
@@ -12,5 +12,5 @@ function(add_test_support name)
                                STACKMENU_PATH="${arg_PROGRAM}")
   endif()
   target_include_directories(${name} PUBLIC ${dir})
-  target_link_libraries(${name} PUBLIC GTest::gtest)
+  target_link_libraries(${name} PUBLIC util) # openpty()
 endfunction()

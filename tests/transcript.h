@@ -26,6 +26,9 @@ inline const std::string popped = "ELEMENT HAS BEEN POPPED FROM STACK.";
 inline const std::string underflow = "ERROR-STACK UNDERFLOW!!!";
 inline const std::string no_memory = "ERROR-OUT OF MEMORY!!!";
 
+// The most bytes of a word that the stack keeps.
+constexpr std::size_t longest_word = 19;
+
 // A listing of the given elements, newest first.
 inline std::string listing(std::initializer_list<std::string> newest_first) {
   std::string s;
@@ -43,14 +46,22 @@ inline std::size_t count(const std::string &text, const std::string &what) {
   return n;
 }
 
-// Text as the rows of a screen show it: one row per line, without the
-// blanks at the end of each.
+// A row of a screen without the blanks at its end, which no screen tells
+// apart from the row's end.
+inline std::string trimmed(std::string row) {
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
+// Text as the rows of a screen show it: one row per line, ended by LF or
+// CR LF, without the blanks at the end of each.
 inline std::vector<std::string> rows(const std::string &text) {
   std::vector<std::string> out;
   std::istringstream lines(text);
   for (std::string line; std::getline(lines, line);) {
-    line.erase(line.find_last_not_of(' ') + 1);
-    out.push_back(line);
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    out.push_back(trimmed(line));
   }
   return out;
 }

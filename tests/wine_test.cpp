@@ -12,6 +12,7 @@
 #include "process.h"
 #include "terminal.h"
 #include "transcript.h"
+#include "utf8.h"
 
 using namespace testing_support;
 
@@ -41,6 +42,25 @@ INSTANTIATE_TEST_SUITE_P(
                       // SIGPIPE at its default: Windows has none.
                       write_fault{{"BrokenPipe"}, without_reader(false)}),
     case_name());
+
+// On a system whose messages are in another language, the reason is in
+// that language, as UTF-8, as all the program's text is.
+TEST(WriteFaultReason, IsInTheSystemsLanguageAsUtf8) {
+  run_options o = to_full_disk();
+  o.env = {"LC_ALL=de_DE.UTF-8"};
+  auto r = run("1 a\n3\n4\n", o);
+  EXPECT_TRUE(r.exited(1)) << "wait status " << r.status;
+  bool non_ascii = false;
+  const auto *p = reinterpret_cast<const unsigned char *>(r.err.data());
+  for (std::size_t i = 0, n = r.err.size(); i < n;) {
+    char32_t cp = 0;
+    std::size_t len = utf8::decode(p + i, n - i, cp);
+    ASSERT_GT(len, 0u) << "not UTF-8 at byte " << i << ": " << r.err;
+    non_ascii = non_ascii || cp >= 0x80;
+    i += len;
+  }
+  EXPECT_TRUE(non_ascii) << "the reason is not in German: " << r.err;
+}
 
 // The screen shows row 1 as text and stays so, the wait not answered.
 ::testing::AssertionResult holds(terminal &t, const std::string &row1) {

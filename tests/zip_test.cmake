@@ -7,4 +7,6 @@ function(add_zip_test name pattern files texts)
                    -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/zip-check
                    -DZIP=${pattern} -DFILES=${files} -DTEXTS=${texts}
                    -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_zip.cmake)
+  # cpack stages every package of a build in one folder of the build's.
+  set_tests_properties(${name} PROPERTIES RESOURCE_LOCK cpack)
 endfunction()

@@ -6,13 +6,25 @@ target_sources(stackmenu_core PRIVATE src/console_windows.cpp)
 # A console program that needs no DLL beyond those Windows ships.
 target_link_options(stackmenu PRIVATE -static)
 
-# The texts with the line ends that every Windows editor shows right.
-configure_file(packaging/windows.txt README.txt @ONLY NEWLINE_STYLE CRLF)
+# Its version, product and licence as Windows shows them, and its manifest.
+enable_language(RC)
+configure_file(packaging/windows/stackmenu.exe.manifest.in
+               stackmenu.exe.manifest @ONLY)
+configure_file(packaging/windows/stackmenu.rc.in stackmenu.rc @ONLY)
+target_sources(stackmenu PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/stackmenu.rc)
+set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/stackmenu.rc
+  PROPERTIES OBJECT_DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/stackmenu.exe.manifest)
+
+# The texts with the line ends that every Windows editor shows right. The
+# program in the zip is stripped of its symbols.
+configure_file(packaging/windows/README.txt README.txt @ONLY
+               NEWLINE_STYLE CRLF)
 configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 install(TARGETS stackmenu RUNTIME DESTINATION .)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt
               ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 set(CPACK_GENERATOR ZIP)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_FILE_NAME "stackmenu-${PROJECT_VERSION}-win64")
 set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 include(CPack)

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "process.h"
+#include "transcript.h"
 
 namespace fs = std::filesystem;
 
@@ -415,8 +416,7 @@ std::vector<std::string> dos_screen::rows() const {
     std::string text;
     for (const cell &c : row)
       text += c.read ? static_cast<char>(c.ch) : '?';
-    text.erase(text.find_last_not_of(' ') + 1);
-    out.push_back(text);
+    out.push_back(transcript::trimmed(text));
   }
   out.resize(screen_rows);
   return out;
@@ -427,18 +427,6 @@ std::string dos_screen::text() const {
   for (const std::string &r : rows())
     t += r + "\n";
   return t;
-}
-
-std::vector<std::string> rows_of(const std::string &text) {
-  std::vector<std::string> out;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (!line.empty() && line.back() == '\r')
-      line.pop_back();
-    line.erase(line.find_last_not_of(' ') + 1);
-    out.push_back(line);
-  }
-  return out;
 }
 
 } // namespace testing_support

@@ -101,7 +101,4 @@ private:
   dosbox box_;
 };
 
-// The rows of a screen that shows text and nothing else, CR LF or not.
-std::vector<std::string> rows_of(const std::string &text);
-
 } // namespace testing_support

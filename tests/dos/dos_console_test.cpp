@@ -37,7 +37,7 @@ std::vector<std::string> painted(const std::string &paint) {
   return batch;
 }
 
-const std::vector<std::string> menu_rows = rows_of(transcript::menu);
+const std::vector<std::string> menu_rows = transcript::rows(transcript::menu);
 
 // The screen shows exactly these rows, and nothing below them.
 bool shows(const dos_screen &s, const std::vector<std::string> &rows) {

@@ -55,13 +55,9 @@ const std::map<std::string, outcome> &scripted_outcomes() {
         names.push_back(s.name);
       }
     };
-    add(stack_cases);
-    add(choice_cases);
-    add(unreadable_cases);
-    add(end_of_input_cases);
-    add(overflow_cases);
-    add(long_word_cases);
-    add(nul_cases);
+#define ADD(suite, table) add(table);
+    SCRIPTED_TABLES(ADD)
+#undef ADD
     std::map<std::string, outcome> result;
     EXPECT_TRUE(box.run(batch));
     for (int i = 1; i <= n; ++i)
@@ -81,20 +77,11 @@ TEST_P(DosScripted, TranscriptWithCrLfAndStatus) {
   EXPECT_EQ(o.status, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stack, DosScripted, ::testing::ValuesIn(stack_cases),
-                         case_name());
-INSTANTIATE_TEST_SUITE_P(Choice, DosScripted, ::testing::ValuesIn(choice_cases),
-                         case_name());
-INSTANTIATE_TEST_SUITE_P(UnreadableChoice, DosScripted,
-                         ::testing::ValuesIn(unreadable_cases), case_name());
-INSTANTIATE_TEST_SUITE_P(EndOfInput, DosScripted,
-                         ::testing::ValuesIn(end_of_input_cases), case_name());
-INSTANTIATE_TEST_SUITE_P(Overflow, DosScripted,
-                         ::testing::ValuesIn(overflow_cases), case_name());
-INSTANTIATE_TEST_SUITE_P(LongWord, DosScripted,
-                         ::testing::ValuesIn(long_word_cases), case_name());
-INSTANTIATE_TEST_SUITE_P(Nul, DosScripted, ::testing::ValuesIn(nul_cases),
-                         case_name());
+#define INSTANTIATE(suite, table)                                              \
+  INSTANTIATE_TEST_SUITE_P(suite, DosScripted, ::testing::ValuesIn(table),     \
+                           case_name());
+SCRIPTED_TABLES(INSTANTIATE)
+#undef INSTANTIATE
 
 // One run of STACKMEN.COM under SEGCHECK, with input from a file: what it
 // wrote, its status, and SEGCHECK's report on the memory past its segment.

@@ -1,0 +1,52 @@
+# Makes the Windows zip into a scratch folder and checks the program in it
+# as a Windows user gets it: stripped of its symbols and debug sections, and
+# carrying its version resource (product, version, licence) and its manifest
+# (the versions of Windows it was written for, its code page).
+# Run as: cmake -DBUILD_DIR=... -DSCRATCH=... -DOBJDUMP=... -DVERSION=...
+#   -P check_windows_program.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/make_package.cmake)
+make_package(ZIP "stackmenu-*-win64.zip" zip)
+set(unpacked "${SCRATCH}/unpacked")
+file(MAKE_DIRECTORY "${unpacked}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${zip}"
+                WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE result)
+set(exe "${unpacked}/stackmenu.exe")
+if(NOT result EQUAL 0 OR NOT EXISTS "${exe}")
+  message(FATAL_ERROR "no stackmenu.exe in ${zip}")
+endif()
+
+execute_process(COMMAND ${OBJDUMP} -h "${exe}" OUTPUT_VARIABLE sections
+                RESULT_VARIABLE result)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} cannot read stackmenu.exe")
+endif()
+if(sections MATCHES "\\.debug|\\.stab|\\.symtab")
+  message(FATAL_ERROR "stackmenu.exe is not stripped:\n${sections}")
+endif()
+if(NOT sections MATCHES "\\.rsrc")
+  message(FATAL_ERROR "stackmenu.exe has no resources:\n${sections}")
+endif()
+
+# The version resource's texts are UTF-16: their letters with a NUL after
+# each. The manifest is UTF-8.
+function(utf16 text out)
+  string(HEX "${text}" hex)
+  string(REGEX REPLACE "(..)" "\\100" hex "${hex}")
+  set(${out} "${hex}" PARENT_SCOPE)
+endfunction()
+file(READ "${exe}" bytes HEX)
+foreach(text ProductVersion "${VERSION}" "MIT License" "stackmenu.exe")
+  utf16("${text}" wanted)
+  string(FIND "${bytes}" "${wanted}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the version resource does not say ${text}")
+  endif()
+endforeach()
+foreach(text "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"
+             "<activeCodePage" "requestedExecutionLevel level=\"asInvoker\"")
+  string(HEX "${text}" wanted)
+  string(FIND "${bytes}" "${wanted}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the manifest does not hold ${text}")
+  endif()
+endforeach()
