@@ -27,6 +27,11 @@ namespace {
 // The size of each stream buffer.
 constexpr std::size_t buffer_size = 512;
 
+// The output buffer, with room behind its text for a CR before each of its
+// line feeds: DOS writes lines with CR LF, and the text is widened here in
+// place, so that each buffer goes out in one write.
+char out_buffer[2 * buffer_size];
+
 // ---------------------------------------------------------------------------
 // DOS and BIOS calls
 // ---------------------------------------------------------------------------
@@ -66,10 +71,10 @@ unsigned short bios_video(unsigned short ax, unsigned short &bx,
   return ax;
 }
 
-// INT 16h function ah: the next key from the BIOS's keyboard buffer, its
-// scan code in the high byte and its character code in the low one.
-unsigned short bios_key() {
-  unsigned short ax = 0x0000;
+// INT 16h with AX as given: for function 00h or 10h, the next key from the
+// BIOS's keyboard buffer, its scan code in the high byte and its character
+// code in the low one.
+unsigned short bios_keyboard(unsigned short ax) {
   asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
   return ax;
 }
@@ -124,7 +129,8 @@ const char *reason(unsigned short code) {
   }
 }
 
-// Writes p to handle h as it stands; false when not all of it was written.
+// Writes p to handle h as it stands; false when not all of it was written,
+// with DOS's error code in error.
 bool write_handle(unsigned short h, const char *p, std::size_t n,
                   unsigned short &error) {
   result r = dos(0x4000, h, static_cast<unsigned short>(n), offset_of(p));
@@ -132,8 +138,10 @@ bool write_handle(unsigned short h, const char *p, std::size_t n,
     error = r.ax;
     return false;
   }
+  if (r.ax == n)
+    return true;
   error = 0x27; // fewer bytes than asked, and no reason: the disk is full
-  return r.ax == n;
+  return false;
 }
 
 // Ends the program with status 1 and a message in one line on standard
@@ -152,8 +160,10 @@ bool write_handle(unsigned short h, const char *p, std::size_t n,
 
 struct console_state {
   bool in_console = false;         // standard input is the keyboard
+  bool enhanced_keys = false;      // the BIOS reads the enhanced keyboard
   unsigned char attributes = 0x07; // the colours under the cursor at start
   ctrl_z_rule ctrl_z;              // for lines typed at the console
+  bool after_cr = false;           // a typed line's CR was the last byte
 };
 
 console_state state;
@@ -179,12 +189,14 @@ screen current_screen() {
 // ---------------------------------------------------------------------------
 
 streams setup() {
-  static char out[buffer_size];
   static unsigned char in[buffer_size];
   state = console_state();
   unsigned short out_info = device_info(1), in_info = device_info(0);
   state.in_console =
       (in_info & (is_device | console_in)) == (is_device | console_in);
+  // The BIOS data area says whether an enhanced keyboard is there (bit 4
+  // of the byte at 96h), whose BIOS has the services that read its keys.
+  state.enhanced_keys = (bios_data(0x96) & 0x10) != 0;
 
   streams s;
   s.terminal =
@@ -195,12 +207,17 @@ streams setup() {
         static_cast<unsigned char>(bios_video(0x0800, bx) >> 8); // AH
   }
   s.text.utf8 = s.text.screen_utf8 = s.text.c1_bytes = s.text.del = false;
-  s.use(out, in);
+  s.out = out_buffer;
+  s.out_size = buffer_size;
+  s.in = in;
+  s.in_size = sizeof in;
   return s;
 }
 
-// At the console, Ctrl-Z at the start of a line ends the input; in a file it
-// is a byte like any other.
+// At the console, a typed line ends at its CR, which reads as a line feed,
+// and the LF that DOS adds after it is dropped where it comes: DOS leaves
+// it out when the line fills the read. Ctrl-Z at the start of a line ends
+// the input. In a file, CR, LF and Ctrl-Z are bytes like any other.
 std::size_t read_in(unsigned char *buf, std::size_t n) {
   if (state.ctrl_z.ended())
     return 0;
@@ -211,31 +228,51 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
     fail("standard input", r.ax);
   }
   std::size_t got = r.ax;
-  if (state.in_console) {
-    for (std::size_t i = 0; i < got; ++i)
-      if (state.ctrl_z.ends(buf[i]))
-        return i;
+  if (!state.in_console)
+    return got;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < got; ++i) {
+    unsigned char c = buf[i];
+    bool lf_of_cr = c == '\n' && state.after_cr;
+    state.after_cr = c == '\r';
+    if (lf_of_cr)
+      continue;
+    if (c == '\r')
+      c = '\n';
+    if (state.ctrl_z.ends(c))
+      break;
+    buf[kept++] = c;
   }
-  return got;
+  return kept;
 }
 
-// Every line feed goes out as CR LF.
+// Every line feed goes out as CR LF, in one write for each buffer: its text
+// is widened in place, into the room behind it. Text from anywhere else (a
+// text longer than the whole buffer, which comes only after the buffer was
+// written out) is copied into the buffer and widened there, a buffer's
+// worth at a time.
 void write_out(const char *p, std::size_t n, bool) {
-  char chunk[128];
-  std::size_t len = 0;
-  unsigned short error = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (len + 2 > sizeof chunk) {
-      if (!write_handle(1, chunk, len, error))
-        fail("standard output", error);
-      len = 0;
+  do {
+    std::size_t len = n < buffer_size ? n : buffer_size;
+    if (p != out_buffer)
+      std::memcpy(out_buffer, p, len);
+    std::size_t feeds = 0;
+    for (const char *at = out_buffer, *end = out_buffer + len;
+         (at = static_cast<const char *>(std::memchr(at, '\n', end - at)));
+         ++at)
+      ++feeds;
+    for (std::size_t from = len, to = len + feeds; from != to;) {
+      char c = out_buffer[--from];
+      out_buffer[--to] = c;
+      if (c == '\n')
+        out_buffer[--to] = '\r';
     }
-    if (p[i] == '\n')
-      chunk[len++] = '\r';
-    chunk[len++] = p[i];
-  }
-  if (len > 0 && !write_handle(1, chunk, len, error))
-    fail("standard output", error);
+    unsigned short error = 0;
+    if (!write_handle(1, out_buffer, len + feeds, error))
+      fail("standard output", error);
+    p += len;
+    n -= len;
+  } while (n > 0);
 }
 
 // Blanks the whole screen in the colours found under the cursor at start,
@@ -251,20 +288,25 @@ void clear(output &out) {
 }
 
 // A key that sends two codes is taken whole. DOS's console input gives such
-// a key (an arrow, a function key) as 00h and then its scan code; the BIOS
-// gives both at once, with 00h or, for the keys that only the enhanced
-// keyboard has, E0h below the scan code.
+// a key (an arrow, a function key) as 00h and then its scan code, which DOS
+// holds ready; the one key that has no scan code, 0000h (what the BIOS
+// leaves for Ctrl-Break), comes as 00h alone, so the second code is taken
+// only when one waits. The BIOS gives both codes at once, with 00h or, for
+// the keys that only the enhanced keyboard has, E0h below the scan code;
+// its enhanced service (10h) gives every key of that keyboard, F11 and F12
+// among them, where the old one (00h) drops them.
 int wait_key(output &, input &) {
   if (!state.in_console) {
     // Standard input is a file: a key is the keyboard's, never the file's.
-    unsigned short key = bios_key();
+    unsigned short key = bios_keyboard(state.enhanced_keys ? 0x1000 : 0x0000);
     unsigned char c = key & 0xFF;
     return c == 0 || (c == 0xE0 && key >> 8 != 0) ? no_char : c;
   }
   unsigned char c = dos(0x0700, 0, 0, 0).ax & 0xFF;
   if (c != 0)
     return c;
-  dos(0x0700, 0, 0, 0); // the scan code
+  if ((dos(0x0B00, 0, 0, 0).ax & 0xFF) != 0)
+    dos(0x0700, 0, 0, 0); // the scan code, which waits
   return no_char;
 }
 

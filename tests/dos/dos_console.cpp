@@ -280,14 +280,15 @@ dos_console::dos_console(std::vector<std::string> batch,
 
 dos_console::~dos_console() = default;
 
-void dos_console::type(const std::string &text) {
+void dos_console::type(const std::string &text, int delay_ms) {
   command_out({"xdotool", "windowfocus", window_});
   std::size_t start = 0;
   for (;;) {
     std::size_t nl = text.find('\n', start);
     std::string part = text.substr(start, nl - start);
     if (!part.empty())
-      command_out({"xdotool", "type", "--delay", "40", part});
+      command_out(
+          {"xdotool", "type", "--delay", std::to_string(delay_ms), part});
     if (nl == std::string::npos)
       break;
     command_out({"xdotool", "key", "Return"});

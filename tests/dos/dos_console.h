@@ -71,8 +71,9 @@ public:
       std::vector<std::pair<std::string, std::string>> files = {});
   ~dos_console();
 
-  void type(const std::string &text); // as typed at the keyboard
-  void key(const std::string &name);  // an X key name: Return, Up, F1, ...
+  // As typed at the keyboard, a key each delay_ms.
+  void type(const std::string &text, int delay_ms = 40);
+  void key(const std::string &name); // an X key name: Return, Up, F1, ...
 
   // The screen now. With cursor, it is read over several frames, long
   // enough for the cursor to blink, and the cursor found.

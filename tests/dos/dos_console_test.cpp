@@ -183,6 +183,36 @@ TEST_F(Console, RedirectedInputNeverAnswersTheWait) {
   EXPECT_TRUE(exits_with_zero(c));
 }
 
+// The key 0000h, which the BIOS leaves for Ctrl-Break (put in its buffer
+// here, after "3" and Enter, as Ctrl-Break cannot be typed through X), is
+// one key at the console: it answers the listing's wait alone, and the menu
+// comes back without another key.
+TEST_F(Console, KeyWithNoScanCodeAnswersTheWaitAlone) {
+  std::vector<std::string> batch = {"KEYS.COM 0433 1C0D 0000"};
+  for (const std::string &line : program())
+    batch.push_back(line);
+  dos_console c(batch);
+  ASSERT_TRUE(shows_menu(c)) << "the wait took a second key";
+  c.type("4\n");
+  EXPECT_TRUE(exits_with_zero(c));
+}
+
+// A line that fills the whole read (511 characters and its CR: DOS leaves
+// out the LF, for want of room) ends at its CR: the line typed after it is
+// read as a line of its own, and lists.
+TEST_F(Console, LineThatFillsTheReadEndsAtItsCarriageReturn) {
+  dos_console c(program());
+  ASSERT_TRUE(shows_menu(c));
+  c.type(std::string(511, 'x') + "\n", 12);
+  ASSERT_TRUE(shows_menu(c));
+  c.type("3\n");
+  EXPECT_TRUE(holds(c, {""})) << "the line after the long one was lost";
+  c.key("space");
+  ASSERT_TRUE(shows_menu(c));
+  c.type("4\n");
+  EXPECT_TRUE(exits_with_zero(c));
+}
+
 // Ctrl-Z and Enter at the start of a typed line end the input: the
 // program ends with status 0, as at choice 4.
 TEST_F(Console, CtrlZAtTheStartOfALineEndsTheInput) {

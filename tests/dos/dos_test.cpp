@@ -1,22 +1,31 @@
 // STACKMEN.COM in DOSBox, through redirection (STACKMEN < IN > OUT): the
 // scripted runs that every build passes, with DOS's CR LF line ends and its
-// one-byte text; the free store filled, emptied and filled again; and, for
-// every run of the free store, that nothing past the program's own 64 KiB
-// segment was written.
+// one-byte text; the free store filled, emptied and filled again, in the
+// whole segment and in less memory than that; for every such run, that
+// nothing outside the memory DOS gave the program was written, and how
+// much of its stack's room it took; the keys that answer a wait; and the
+// start code that must run on any processor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <map>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "dosbox.h"
 #include "named_case.h"
+#include "process.h"
 #include "scripted_cases.h"
 #include "transcript.h"
 
 using testing_support::case_name;
 using testing_support::crlf;
 using testing_support::dosbox;
+using testing_support::named_case;
 using testing_support::recorded_status;
 using testing_support::run_recording_status;
 
@@ -83,19 +92,67 @@ TEST_P(DosScripted, TranscriptWithCrLfAndStatus) {
 SCRIPTED_TABLES(INSTANTIATE)
 #undef INSTANTIATE
 
-// One run of STACKMEN.COM under SEGCHECK, with input from a file: what it
-// wrote, its status, and SEGCHECK's report on the memory past its segment.
+// SEGCHECK's report: each line's first word, and the rest of it.
+std::map<std::string, std::string> parsed(const std::string &report) {
+  std::map<std::string, std::string> fields;
+  for (const std::string &line : transcript::rows(report)) {
+    std::size_t blank = line.find(' ');
+    if (blank != std::string::npos)
+      fields[line.substr(0, blank)] = line.substr(blank + 1);
+  }
+  return fields;
+}
+
+// One run of STACKMEN.COM under SEGCHECK, with input from a file and
+// output to one, in all of the free memory or in a hole of that many
+// paragraphs: what it wrote, SEGCHECK's report, and what DOS's own MEM
+// wrote afterwards.
 struct checked_run {
-  std::string out, errors, report;
+  std::string out, errors, mem;
+  std::map<std::string, std::string> report;
+  int status() const { return std::stoi(report.at("status")); }
+  // Memory outside the program's untouched, and DOS's chain of memory
+  // control blocks whole, so that DOS goes on after the program.
+  ::testing::AssertionResult left_memory_as_it_was() const {
+    if (report.count("beyond") == 0 || report.at("beyond") != "clean")
+      return ::testing::AssertionFailure()
+             << "beyond: "
+             << (report.count("beyond") ? report.at("beyond") : "no report");
+    if (report.at("chain") != "intact")
+      return ::testing::AssertionFailure() << "chain " << report.at("chain");
+    if (mem.find("free") == std::string::npos)
+      return ::testing::AssertionFailure() << "MEM did not run:\n" << mem;
+    return ::testing::AssertionSuccess();
+  }
 };
 
 checked_run run_checked(const std::string &input,
-                        const std::string &program = "STACKMEN.COM") {
+                        const std::string &program = "STACKMEN.COM",
+                        unsigned hole = 0) {
   dosbox box;
   box.put("IN.TXT", input);
-  EXPECT_TRUE(box.run(
-      {"SEGCHECK.COM REPORT.TXT ERR.TXT " + program + " < IN.TXT > OUT.TXT"}));
-  return {box.get("OUT.TXT"), box.get("ERR.TXT"), box.get("REPORT.TXT")};
+  char hole_arg[16] = "";
+  if (hole != 0)
+    std::snprintf(hole_arg, sizeof hole_arg, " %X", hole);
+  EXPECT_TRUE(box.run({"SEGCHECK.COM REPORT.TXT ERR.TXT " + program + hole_arg +
+                           " < IN.TXT > OUT.TXT",
+                       "MEM > MEM.TXT"}));
+  return {box.get("OUT.TXT"), box.get("ERR.TXT"), box.get("MEM.TXT"),
+          parsed(box.get("REPORT.TXT"))};
+}
+
+// How many words the users' text says that a whole segment holds.
+int words_the_text_gives() {
+  std::ifstream f(std::string(DOS_TEXTS) + "/README.TXT");
+  std::stringstream text;
+  text << f.rdbuf();
+  std::smatch m;
+  std::string all = text.str();
+  if (!std::regex_search(all, m, std::regex("holds ([0-9,]+) words")))
+    return -1;
+  std::string digits = m[1];
+  digits.erase(std::remove(digits.begin(), digits.end(), ','), digits.end());
+  return std::stoi(digits);
 }
 
 std::string word(int i) {
@@ -122,14 +179,17 @@ TEST(FreeStore, FullStoreRefusesPushesAndAPopMakesRoom) {
     input += "1 " + word(i) + "\n";
   input += "3\n2\n1 again\n1 more\n4\n";
   checked_run r = run_checked(input);
-  EXPECT_EQ(r.report, "status 0\r\nbeyond clean\r\n");
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_TRUE(r.left_memory_as_it_was());
   EXPECT_EQ(r.errors, "");
 
   std::size_t refused = transcript::count(r.out, transcript::no_memory);
   ASSERT_GT(refused, 0u) << "the free store never filled";
   int stored = pushes - static_cast<int>(refused - 1); // "more" was refused
   std::printf("the free store holds %d records\n", stored);
-  EXPECT_GE(stored, 1500);
+  EXPECT_GE(stored, 2200);
+  EXPECT_EQ(stored, words_the_text_gives())
+      << "the users' text gives another figure";
   std::string menu = crlf(transcript::menu);
   EXPECT_NE(r.out.find(menu + listing_of(stored) + menu), std::string::npos)
       << "the listing is not exactly the stored words, newest first";
@@ -150,7 +210,8 @@ TEST(FreeStore, PoppedRecordsAreUsedAgain) {
     input += "2\n1 x\n";
   input += "4\n";
   checked_run r = run_checked(input);
-  EXPECT_EQ(r.report, "status 0\r\nbeyond clean\r\n");
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_TRUE(r.left_memory_as_it_was());
   std::size_t refused_filling =
       transcript::count(run_checked(fill_only).out, transcript::no_memory);
   EXPECT_EQ(transcript::count(r.out, transcript::no_memory), refused_filling)
@@ -161,8 +222,169 @@ TEST(FreeStore, PoppedRecordsAreUsedAgain) {
 // caught.
 TEST(FreeStore, SegmentCheckSeesAWritePastTheSegment) {
   checked_run r = run_checked("", "OVERRUN.COM");
-  EXPECT_EQ(r.report.substr(0, r.report.find("\r\n")), "status 0");
-  EXPECT_NE(r.report.find("beyond written at "), std::string::npos) << r.report;
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(r.report["beyond"].substr(0, 11), "written at ")
+      << r.report["beyond"];
+}
+
+std::string floppy_image();
+
+struct hole : named_case {
+  unsigned paragraphs; // the free memory that DOS loads the program into
+  bool runs;           // whether the program can run in it
+};
+
+class InLessMemory : public ::testing::TestWithParam<hole> {};
+
+// Loaded into a hole of free memory with a guard block right above it, the
+// program writes nothing outside what DOS gave it, whether it runs a short
+// session, thousands of pushes or refuses to run at all; DOS's chain of
+// memory blocks stays whole, and MEM runs after it. A hole too small for a
+// useful store is refused with a message and status 1; in any other, fewer
+// words fit than in a whole segment, and the rest are refused as a full
+// store is.
+TEST_P(InLessMemory, WritesNothingOutsideItsBlock) {
+  const hole &h = GetParam();
+  const int pushes = 3000;
+  std::string many;
+  for (int i = 1; i <= pushes; ++i)
+    many += "1 " + word(i) + "\n";
+  many += "3\n4\n";
+  const std::string brief = "1 a\n3\n4\n";
+  const std::string *inputs[] = {&brief, &many};
+  for (const std::string *input : inputs) {
+    SCOPED_TRACE(input == &brief ? "a short session" : "thousands of pushes");
+    checked_run r = run_checked(*input, "STACKMEN.COM", h.paragraphs);
+    EXPECT_TRUE(r.left_memory_as_it_was());
+    if (!h.runs) {
+      EXPECT_EQ(r.status(), 1);
+      EXPECT_EQ(r.errors, "stackmenu: not enough memory\r\n");
+      EXPECT_EQ(r.out, "");
+      continue;
+    }
+    EXPECT_EQ(r.status(), 0);
+    EXPECT_EQ(r.errors, "");
+    using namespace transcript;
+    if (input == &brief) {
+      EXPECT_EQ(r.out, crlf(menu + prompt + menu + listing({"a"}) + menu));
+      continue;
+    }
+    int refused = static_cast<int>(transcript::count(r.out, no_memory));
+    int stored = pushes - refused;
+    EXPECT_GT(stored, 0);
+    if (h.paragraphs < 0x1000) {
+      EXPECT_LT(stored, words_the_text_gives());
+    }
+    EXPECT_NE(r.out.find(crlf(menu) + listing_of(stored) + crlf(menu)),
+              std::string::npos)
+        << "the listing is not exactly the stored words, newest first";
+  }
+}
+
+// In paragraphs of 16 bytes: 10 KiB holds the program but no useful store;
+// 16 KiB holds a few hundred words; 64 KiB is just too little for a whole
+// segment once DOS has taken the program's environment and control block
+// from it; 68 KiB holds a whole segment.
+INSTANTIATE_TEST_SUITE_P(
+    Memory, InLessMemory,
+    ::testing::Values(hole{{"TenKiB"}, 0x280, false},
+                      hole{{"SixteenKiB"}, 0x400, true},
+                      hole{{"JustUnderASegment"}, 0x1000, true},
+                      hole{{"JustOverASegment"}, 0x1100, true}),
+    case_name());
+
+// The stack's room at the top of the block holds the deepest the program
+// goes, with room to spare for the interrupt handlers that run on it: a
+// long word at every prompt and the listing of a full store, key waits
+// (with the screen as output, and keys put in the keyboard's buffer), and
+// an error exit from a write that fails.
+TEST(Stack, StaysWellInsideItsRoom) {
+  std::string long_words;
+  for (int i = 1; i <= 3000; ++i)
+    long_words += "1 " + word(i) + std::string(300, 'x') + "\n";
+  checked_run full = run_checked(long_words + "3\n4\n");
+  EXPECT_EQ(full.status(), 0);
+
+  dosbox waits;
+  waits.put("IN.TXT", "1 " + std::string(300, 'y') + "\n3\n2\n2\n4\n");
+  ASSERT_TRUE(waits.run({"KEYS.COM 2D78 2D78 2D78",
+                         "SEGCHECK.COM REPORT.TXT ERR.TXT STACKMEN.COM "
+                         "< IN.TXT"}));
+  auto waited = parsed(waits.get("REPORT.TXT"));
+  EXPECT_EQ(waited["status"], "0");
+
+  dosbox failing;
+  failing.put("FLOPPY.IMG", floppy_image());
+  failing.put("IN.TXT", long_words + "3\n3\n3\n4\n");
+  ASSERT_TRUE(
+      failing.run({"imgmount a " + failing.folder() + "/FLOPPY.IMG -t floppy",
+                   "SEGCHECK.COM REPORT.TXT ERR.TXT STACKMEN.COM "
+                   "< IN.TXT > A:\\OUT.TXT"}));
+  auto failed = parsed(failing.get("REPORT.TXT"));
+  EXPECT_EQ(failed["status"], "1");
+
+  for (const auto &[what, report] : {std::make_pair("full store", full.report),
+                                     std::make_pair("key waits", waited),
+                                     std::make_pair("error exit", failed)}) {
+    int used = std::stoi(report.at("stack"));
+    std::printf("the stack took %d of its %d bytes (%s)\n", used,
+                DOS_STACK_ROOM, what);
+    EXPECT_GT(used, 0) << what;
+    EXPECT_LE(used * 3, DOS_STACK_ROOM) << what;
+  }
+}
+
+// Each key answers one wait whole, with input from a file (the key waits
+// read the BIOS): F11 and F12, which only the enhanced keyboard's service
+// gives, and 0000h, which the BIOS leaves for Ctrl-Break. Four listings
+// take the four keys, and none is left over.
+TEST(Keys, EveryKeyAnswersOneWaitWithInputFromAFile) {
+  dosbox box;
+  box.put("IN.TXT", "3\n3\n3\n3\n4\n");
+  std::vector<std::string> batch = {"KEYS.COM 8500 8600 0000 2D78"};
+  for (const std::string &line :
+       run_recording_status("STACKMEN.COM < IN.TXT", "ST.TXT"))
+    batch.push_back(line);
+  batch.push_back("KEYS.COM ? > LEFT.TXT");
+  ASSERT_TRUE(box.run(batch)) << "a wait went on waiting";
+  EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
+  EXPECT_EQ(box.get("LEFT.TXT"), "no keys left\r\n");
+}
+
+// The start code runs on any processor up to its verdict on it, so it is
+// 8086 code alone: no 386 prefix (66h, 67h) or opcode (0Fh), nor any of the
+// 186's (60h-6Fh, C0h, C1h, C8h, C9h). What follows the verdict runs as
+// every other test shows.
+TEST(Start, IsEightySixCodeUpToTheVerdictOnTheProcessor) {
+  std::string elf = STACKMEN_COM;
+  elf.replace(elf.size() - 4, 4, ".ELF");
+  auto symbols = testing_support::run_command({"nm", elf}).out;
+  auto address = [&](const std::string &name) {
+    std::smatch m;
+    std::regex pattern("([0-9a-f]+) [A-Za-z] " + name + "\n");
+    return std::regex_search(symbols, m, pattern) ? "0x" + m[1].str()
+                                                  : std::string();
+  };
+  std::string start = address("_start"), verdict = address("cpu_ok");
+  ASSERT_FALSE(start.empty() || verdict.empty()) << symbols;
+  auto code = testing_support::run_command({"objdump", "-d", "-m", "i8086",
+                                            "--start-address=" + start,
+                                            "--stop-address=" + verdict, elf})
+                  .out;
+  int instructions = 0;
+  std::istringstream lines(code);
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch m; // "     100:\tfc                   \tcld"
+    if (!std::regex_search(line, m, std::regex("^ +[0-9a-f]+:\t([0-9a-f]{2})")))
+      continue;
+    ++instructions;
+    int op = std::stoi(m[1].str(), nullptr, 16);
+    bool later = op == 0x0F || (op >= 0x60 && op <= 0x6F) || op == 0xC0 ||
+                 op == 0xC1 || op == 0xC8 || op == 0xC9;
+    EXPECT_FALSE(later) << line;
+    EXPECT_EQ(line.find("(bad)"), std::string::npos) << line;
+  }
+  EXPECT_GT(instructions, 10) << code;
 }
 
 // An empty 160 KB floppy disk, FAT12, as DOS formats one: a boot sector with
@@ -205,7 +427,9 @@ TEST(Faults, FullDiskIsReportedWithStatusOne) {
   ASSERT_TRUE(box.run({"imgmount a " + box.folder() + "/FLOPPY.IMG -t floppy",
                        "SEGCHECK.COM REPORT.TXT ERR.TXT STACKMEN.COM < IN.TXT "
                        "> A:\\OUT.TXT"}));
-  EXPECT_EQ(box.get("REPORT.TXT"), "status 1\r\nbeyond clean\r\n");
+  auto report = parsed(box.get("REPORT.TXT"));
+  EXPECT_EQ(report["status"], "1");
+  EXPECT_EQ(report["beyond"], "clean");
   EXPECT_EQ(box.get("ERR.TXT"),
             "stackmenu: standard output: Insufficient disk space\r\n");
 }

@@ -5,35 +5,15 @@
 // colours under the cursor, the ones that the program's clear must use.
 // With 50, the screen first gets 50 rows (the VGA's 8x8 font), so that a
 // clear of 25 rows would leave half of it.
-namespace {
+#include "dos_calls.h"
 
-// INT 10h with AX, BX, CX and DX as given.
-void video(unsigned short ax, unsigned short bx, unsigned short cx,
-           unsigned short dx) {
-  asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
-               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
-               :
-               : "memory", "cc", "si", "di");
-}
-
-// Whether the command tail, in the PSP at 80h, holds a 5.
-bool fifty_rows() {
-  unsigned char length, first = 0;
-  asm volatile("movb (0x80), %0" : "=q"(length));
-  for (unsigned short i = 0; i < length; ++i) {
-    unsigned char c;
-    asm volatile("movb 0x81(%1), %0" : "=q"(c) : "b"(i));
-    if (c == '5')
-      first = c;
-  }
-  return first != 0;
-}
-
-} // namespace
+using dos_calls::video;
 
 int main() {
+  char tail[128];
+  char *words[1];
   int last_row = 24;
-  if (fifty_rows()) {
+  if (dos_calls::arguments(tail, words, 1) == 1 && words[0][0] == '5') {
     video(0x1112, 0x0000, 0, 0); // the 8x8 font: 50 rows
     last_row = 49;
   }

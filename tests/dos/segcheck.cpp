@@ -1,127 +1,86 @@
-// SEGCHECK REPORT ERRORS PROGRAM
+// SEGCHECK REPORT ERRORS PROGRAM [HOLE]
 //
 // A DOS tool of the tests: runs PROGRAM (a .COM) with its standard error in
-// the file ERRORS, and checks that it wrote nothing past the end of its own
-// 64 KiB segment. DOSBox does not enforce a real-mode segment's limit, as a
-// 386 does, so an offset past FFFFh would reach the memory above instead,
-// unseen.
+// the file ERRORS, and checks that it wrote nothing outside the memory DOS
+// gave it. DOSBox does not enforce a real-mode segment's limit, as a 386
+// does, nor the end of a program's block, so a write past either would
+// reach the memory above, unseen.
 //
-// Before the run, every paragraph of free memory is filled with a pattern.
-// The program is loaded there, into all of it, as DOS loads a .COM; after
-// it has ended, its PSP is found by what DOS put in it, and all memory from
-// 64 KiB above that to the end of the block must still hold the pattern.
-// REPORT gets "status N" with the program's exit status, and "beyond clean"
-// or "beyond written at XXXXX" with the first linear address found changed.
+// Before the run, the memory the program will be given, and all the free
+// memory above it, is filled with a pattern. Without HOLE, the program is
+// loaded into all of the free memory, as DOS loads a .COM, and all memory
+// from 64 KiB above its PSP to the end of that must still hold the pattern
+// after it has ended. With HOLE (paragraphs, in hexadecimal), the program is
+// loaded into a hole of that size with a guard block right above it and
+// the rest of memory taken: the guard's control block and every byte above
+// the hole must be as they were. DOSBox itself starts a .COM with its stack
+// at PSP:FFFEh whatever the size of its block, and writes a zero word there
+// and the far address that it returns to the program through below it;
+// those six bytes, from PSP:FFFAh, are not held against the program.
+//
+// REPORT gets one line each: "status N", the program's exit status;
+// "beyond clean" or "beyond written at XXXXX" with the first linear address
+// found changed; "chain intact" or "chain broken at XXXX", for DOS's chain
+// of memory control blocks after the run; "block XXXX", the paragraphs of
+// the program's block; "stack N", the most bytes that the program's stack
+// took of the room the runtime keeps for it at the top of its block.
 // SEGCHECK's own exit status is the program's.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
+
+#include "dos_calls.h"
+
+using namespace dos_calls;
 
 namespace {
 
 constexpr unsigned char pattern = 0xA5;
+constexpr unsigned short guard_paras = 0x10;
 
-unsigned short offset_of(const void *p) {
-  return static_cast<unsigned short>(reinterpret_cast<std::uintptr_t>(p));
+unsigned long linear(unsigned short seg, unsigned short off = 0) {
+  return static_cast<unsigned long>(seg) * 16 + off;
 }
 
-struct result {
-  unsigned short ax, bx;
-  bool failed;
-};
-
-// INT 21h with the registers given, ES as es.
-result dos(unsigned short ax, unsigned short bx, unsigned short cx,
-           unsigned short dx, unsigned short es) {
-  result r;
-  asm volatile("pushw %%es\n\t"
-               "movw %[es], %%es\n\t"
-               "int $0x21\n\t"
-               "popw %%es"
-               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx), "=@ccc"(r.failed)
-               : [es] "r"(es)
-               : "memory", "cc");
-  r.ax = ax;
-  r.bx = bx;
-  return r;
-}
-
-unsigned short own_segment() {
-  unsigned short cs;
-  asm volatile("movw %%cs, %0" : "=r"(cs));
-  return cs;
-}
-
-// A word or byte at seg:off, and a fill of paragraphs.
-unsigned short peek_word(unsigned short seg, unsigned short off) {
-  unsigned short v;
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %%es:(%%bx), %0\n\t"
-               "popw %%es"
-               : "=r"(v)
-               : "r"(seg), "b"(off)
-               : "memory");
-  return v;
-}
-
-unsigned char peek_byte(unsigned short seg, unsigned short off) {
-  return static_cast<unsigned char>(peek_word(seg, off) & 0xFF);
-}
-
-void fill_paragraphs(unsigned short seg, unsigned long paras) {
-  while (paras > 0) {
-    unsigned short n =
-        paras > 0x0FFF ? 0x0FFF : static_cast<unsigned short>(paras);
-    unsigned short bytes = static_cast<unsigned short>(n * 16);
-    asm volatile("pushw %%es\n\tmovw %0, %%es\n\txorw %%di, %%di\n\t"
-                 "rep stosb\n\tpopw %%es"
-                 : "+r"(seg), "+c"(bytes)
-                 : "a"(pattern)
-                 : "di", "memory", "cc");
-    seg = static_cast<unsigned short>(seg + n);
-    paras -= n;
-  }
-}
-
-// The first paragraph from seg on, of paras, holding a byte other than the
-// pattern, with that byte's offset in it in at; 0 when all hold it.
-unsigned short scan_paragraphs(unsigned short seg, unsigned long paras,
-                               unsigned short &at) {
+// The first byte in paragraphs [seg, seg + paras) that does not hold the
+// pattern, as a linear address, bar the six from skip; 0 when all hold it.
+unsigned long first_changed(unsigned short seg, unsigned long paras,
+                            unsigned long skip) {
   for (; paras > 0; ++seg, --paras)
-    for (unsigned short i = 0; i < 16; ++i)
-      if (peek_byte(seg, i) != pattern) {
-        at = i;
-        return seg;
-      }
+    for (unsigned short i = 0; i < 16; ++i) {
+      unsigned long at = linear(seg, i);
+      if (skip != 0 && at >= skip && at < skip + 6)
+        continue;
+      if (peek_byte(seg, i) != pattern)
+        return at;
+    }
   return 0;
 }
 
-void write_text(unsigned short handle, const char *text) {
-  dos(0x4000, handle, static_cast<unsigned short>(std::strlen(text)),
-      offset_of(text), own_segment());
+// A memory control block: its signature ('M', or 'Z' for the last), its
+// owner and its size in paragraphs.
+struct mcb {
+  unsigned char signature;
+  unsigned short owner, paras;
+};
+
+mcb mcb_at(unsigned short seg) {
+  return {peek_byte(seg, 0), peek_word(seg, 1), peek_word(seg, 3)};
 }
 
-void hex(char *out, unsigned long value, int digits) {
-  for (int i = digits - 1; i >= 0; --i, value >>= 4)
-    out[i] = "0123456789ABCDEF"[value & 0xF];
-  out[digits] = '\0';
-}
-
-// The words of the command tail, in the PSP at 80h.
-int arguments(char *tail, char *words[], int most) {
-  int n = 0;
-  for (char *p = tail; *p != '\0' && n < most;) {
-    while (*p == ' ')
-      ++p;
-    if (*p == '\0')
-      break;
-    words[n++] = p;
-    while (*p != ' ' && *p != '\0')
-      ++p;
-    if (*p == ' ')
-      *p++ = '\0';
+// Follows DOS's chain of memory control blocks to its last; returns 0 when
+// it is whole, else the segment of the first block that is not one.
+unsigned short broken_chain() {
+  unsigned short seg = first_mcb();
+  for (int n = 0; n < 4096; ++n) {
+    mcb m = mcb_at(seg);
+    if (m.signature == 'Z')
+      return 0;
+    if (m.signature != 'M')
+      return seg;
+    seg = static_cast<unsigned short>(seg + m.paras + 1);
   }
-  return n;
+  return seg;
 }
 
 // The parameter block of EXEC (function 4Bh): the environment to copy (0:
@@ -157,57 +116,51 @@ bool exec(const char *program, exec_block *block) {
   return !failed;
 }
 
-// Appends text to the NUL-terminated out.
-void append(char *out, const char *text) {
-  std::size_t n = std::strlen(out);
-  std::memcpy(out + n, text, std::strlen(text) + 1);
-}
-
-void decimal(char *out, unsigned value) {
-  char digits[4];
-  int n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value > 0);
-  while (n > 0)
-    *out++ = digits[--n];
-  *out = '\0';
+// Memory this tool takes for the run: a block of paras, or as much as
+// there is with paras 0. Returns its segment, with its size in paras.
+unsigned short take(unsigned short &paras) {
+  if (paras == 0)
+    paras = dos(0x4800, 0xFFFF).bx; // fails, and says how much there is
+  result r = dos(0x4800, paras);
+  return r.failed ? 0 : r.ax;
 }
 
 } // namespace
 
 int main() {
   unsigned short psp = own_segment();
-  char tail[128];
-  unsigned char length = peek_byte(psp, 0x80);
-  for (unsigned short i = 0; i < length && i < sizeof tail - 1; ++i)
-    tail[i] = static_cast<char>(
-        peek_byte(psp, static_cast<unsigned short>(0x81 + i)));
-  tail[length < sizeof tail ? length : sizeof tail - 1] = '\0';
-  char *words[3];
-  if (arguments(tail, words, 3) != 3) {
-    write_text(2, "usage: SEGCHECK REPORT ERRORS PROGRAM\r\n");
+  static char tail[128];
+  char *words[4];
+  int n = arguments(tail, words, 4);
+  long hole = n == 4 ? hex_value(words[3]) : 0;
+  if (n < 3 || hole < 0) {
+    write_text(2, "usage: SEGCHECK REPORT ERRORS PROGRAM [HOLE]\r\n");
     return 2;
   }
 
   // This program keeps its own segment, and no more.
   dos(0x4A00, 0x1000, 0, 0, psp);
 
-  result errors = dos(0x3C00, 0, 0, offset_of(words[1]), psp);
+  result errors = dos(0x3C00, 0, 0, offset_of(words[1]));
   if (errors.failed)
     return 3;
-  dos(0x4600, errors.ax, 2, 0, psp);
-  dos(0x3E00, errors.ax, 0, 0, psp);
+  dos(0x4600, errors.ax, 2);
+  dos(0x3E00, errors.ax);
 
-  // The pattern, in all of the free memory that the program will be given.
-  result largest = dos(0x4800, 0xFFFF, 0, 0, psp);
-  unsigned short paras = largest.bx;
-  result block = dos(0x4800, paras, 0, 0, psp);
-  if (block.failed)
+  // Where the program goes, and what lies above it: with a hole, the guard
+  // and the rest of memory; without, all of it is the program's to take.
+  unsigned short hole_paras = static_cast<unsigned short>(hole);
+  unsigned short start = take(hole_paras);
+  unsigned short guard_size = guard_paras, rest_paras = 0;
+  unsigned short guard = hole != 0 ? take(guard_size) : 0;
+  unsigned short rest = hole != 0 ? take(rest_paras) : 0;
+  if (start == 0 || (hole != 0 && (guard == 0 || rest == 0)))
     return 3;
-  unsigned short start = block.ax;
-  fill_paragraphs(start, paras);
+  fill_paragraphs(start, hole_paras, pattern);
+  if (hole != 0) {
+    fill_paragraphs(guard, guard_size, pattern);
+    fill_paragraphs(rest, rest_paras, pattern);
+  }
   dos(0x4900, 0, 0, 0, start);
 
   static char empty_tail[] = {0, '\r'};
@@ -215,40 +168,83 @@ int main() {
   exec_block params{0,   offset_of(empty_tail), psp, offset_of(fcb),
                     psp, offset_of(fcb),        psp};
   bool ran = exec(words[2], &params);
-  int status = ran ? dos(0x4D00, 0, 0, 0, psp).ax & 0xFF : 255;
+  int status = ran ? dos(0x4D00).ax & 0xFF : 255;
 
   // The program's PSP begins with INT 20h and names this program as its
-  // parent; the pattern could never look so.
+  // parent; the pattern could never look so. Its control block, freed now,
+  // still gives its size.
   unsigned short child = 0;
-  for (unsigned short seg = start; seg < start + paras && child == 0; ++seg)
+  for (unsigned short seg = start; seg < start + hole_paras && child == 0;
+       ++seg)
     if (peek_word(seg, 0) == 0x20CD && peek_word(seg, 0x16) == psp)
       child = seg;
 
-  char report[80] = "status ";
-  char number[4];
-  decimal(number, static_cast<unsigned>(status));
-  append(report, number);
+  static char report[160] = "status ";
+  append_decimal(report, static_cast<unsigned>(status));
+  append(report, "\r\n");
   if (!ran || child == 0) {
-    append(report, "\r\nbeyond unknown: the program did not run\r\n");
+    append(report, "beyond unknown: the program did not run\r\n");
   } else {
-    unsigned short beyond = static_cast<unsigned short>(child + 0x1000);
-    unsigned short at = 0;
-    unsigned short found = scan_paragraphs(
-        beyond, static_cast<unsigned long>(start + paras) - beyond, at);
-    if (found == 0) {
-      append(report, "\r\nbeyond clean\r\n");
+    unsigned long dosbox_start = linear(child, 0xFFFA);
+    unsigned long changed = 0;
+    if (hole == 0) {
+      unsigned short beyond = static_cast<unsigned short>(child + 0x1000);
+      changed = first_changed(
+          beyond, static_cast<unsigned long>(start + hole_paras) - beyond, 0);
     } else {
-      char where[8];
-      hex(where, static_cast<unsigned long>(found) * 16 + at, 5);
-      append(report, "\r\nbeyond written at ");
-      append(report, where);
+      mcb g = mcb_at(static_cast<unsigned short>(guard - 1));
+      mcb r = mcb_at(static_cast<unsigned short>(rest - 1));
+      if (g.signature != 'M' || g.owner != psp || g.paras != guard_size)
+        changed = linear(static_cast<unsigned short>(guard - 1));
+      else if (r.owner != psp || r.paras != rest_paras)
+        changed = linear(static_cast<unsigned short>(rest - 1));
+      if (changed == 0)
+        changed = first_changed(guard, guard_size, dosbox_start);
+      if (changed == 0)
+        changed = first_changed(rest, rest_paras, dosbox_start);
+    }
+    if (changed == 0) {
+      append(report, "beyond clean\r\n");
+    } else {
+      append(report, "beyond written at ");
+      append_hex(report, changed, 5);
       append(report, "\r\n");
     }
+
+    // The stack's room, at the top of the block or of the segment: how
+    // much of it was written, from the top down to its lowest change.
+    unsigned short block = mcb_at(static_cast<unsigned short>(child - 1)).paras;
+    unsigned long top = block >= 0x1000 ? 0x10000 : linear(block);
+    unsigned long room = STACKMENU_DOS_STACK_ROOM, used = 0;
+    for (unsigned long off = top - room; off < top && used == 0; ++off) {
+      unsigned long at = linear(child) + off;
+      if (peek_byte(static_cast<unsigned short>(at >> 4),
+                    static_cast<unsigned short>(at & 0xF)) != pattern)
+        used = top - off;
+    }
+    append(report, "block ");
+    append_hex(report, block, 4);
+    append(report, "\r\nstack ");
+    append_decimal(report, used);
+    append(report, "\r\n");
   }
-  result out = dos(0x3C00, 0, 0, offset_of(words[0]), psp);
+  unsigned short broken = broken_chain();
+  if (broken == 0) {
+    append(report, "chain intact\r\n");
+  } else {
+    append(report, "chain broken at ");
+    append_hex(report, broken, 4);
+    append(report, "\r\n");
+  }
+  if (hole != 0) {
+    dos(0x4900, 0, 0, 0, guard);
+    dos(0x4900, 0, 0, 0, rest);
+  }
+
+  result out = dos(0x3C00, 0, 0, offset_of(words[0]));
   if (!out.failed) {
     write_text(out.ax, report);
-    dos(0x3E00, out.ax, 0, 0, psp);
+    dos(0x3E00, out.ax);
   }
   return status;
 }

@@ -1,0 +1,195 @@
+// What the DOS tools of the tests ask of DOS and the BIOS, and of memory
+// outside their own segment: one home for the calls, so that each tool
+// says only what it does with them. Built with the program's own runtime.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace dos_calls {
+
+// The offset of p in the tool's one segment, which DS, ES and SS all hold.
+inline unsigned short offset_of(const void *p) {
+  return static_cast<unsigned short>(reinterpret_cast<std::uintptr_t>(p));
+}
+
+inline unsigned short own_segment() {
+  unsigned short cs;
+  asm volatile("movw %%cs, %0" : "=r"(cs));
+  return cs;
+}
+
+struct result {
+  unsigned short ax, bx, cx, dx, es;
+  bool failed; // the carry flag: ax holds DOS's error code
+};
+
+// INT 21h with the registers given, ES as es (by default the tool's own).
+inline result dos(unsigned short ax, unsigned short bx = 0,
+                  unsigned short cx = 0, unsigned short dx = 0,
+                  unsigned short es = own_segment()) {
+  result r;
+  asm volatile("pushw %%es\n\t"
+               "movw %[es], %%es\n\t"
+               "int $0x21\n\t"
+               "movw %%es, %[es]\n\t"
+               "popw %%es"
+               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx),
+                 "=@ccc"(r.failed), [es] "+r"(es)
+               :
+               : "memory", "cc");
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  r.es = es;
+  return r;
+}
+
+// INT 10h with AX, BX, CX and DX as given. Some BIOSes lose BP in the
+// scroll calls, so it is kept.
+inline void video(unsigned short ax, unsigned short bx = 0,
+                  unsigned short cx = 0, unsigned short dx = 0) {
+  asm volatile("pushw %%bp\n\tint $0x10\n\tpopw %%bp"
+               : "+a"(ax), "+b"(bx), "+c"(cx), "+d"(dx)
+               :
+               : "memory", "cc", "si", "di");
+}
+
+// INT 16h with AX and CX as given; returns AX, and the zero flag in zero.
+inline unsigned short keyboard(unsigned short ax, unsigned short cx,
+                               bool &zero) {
+  asm volatile("int $0x16"
+               : "+a"(ax), "+c"(cx), "=@ccz"(zero)
+               :
+               : "memory", "cc");
+  return ax;
+}
+
+// A word or byte at seg:off, anywhere in memory, and a fill of paragraphs.
+inline unsigned short peek_word(unsigned short seg, unsigned short off) {
+  unsigned short v;
+  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %%es:(%%bx), %0\n\t"
+               "popw %%es"
+               : "=r"(v)
+               : "r"(seg), "b"(off)
+               : "memory");
+  return v;
+}
+
+inline unsigned char peek_byte(unsigned short seg, unsigned short off) {
+  return static_cast<unsigned char>(peek_word(seg, off) & 0xFF);
+}
+
+inline void poke_word(unsigned short seg, unsigned short off,
+                      unsigned short v) {
+  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %0, %%es:(%%bx)\n\t"
+               "popw %%es"
+               :
+               : "r"(v), "r"(seg), "b"(off)
+               : "memory");
+}
+
+inline void fill_paragraphs(unsigned short seg, unsigned long paras,
+                            unsigned char byte) {
+  while (paras > 0) {
+    unsigned short n =
+        paras > 0x0FFF ? 0x0FFF : static_cast<unsigned short>(paras);
+    unsigned short bytes = static_cast<unsigned short>(n * 16);
+    asm volatile("pushw %%es\n\tmovw %0, %%es\n\txorw %%di, %%di\n\t"
+                 "rep stosb\n\tpopw %%es"
+                 : "+r"(seg), "+c"(bytes)
+                 : "a"(byte)
+                 : "di", "memory", "cc");
+    seg = static_cast<unsigned short>(seg + n);
+    paras -= n;
+  }
+}
+
+// The segment of the first memory control block: the word before DOS's
+// list of lists (INT 21h function 52h).
+inline unsigned short first_mcb() {
+  result r = dos(0x5200);
+  return peek_word(r.es, static_cast<unsigned short>(r.bx - 2));
+}
+
+// Writes text to a handle.
+inline void write_text(unsigned short handle, const char *text) {
+  dos(0x4000, handle, static_cast<unsigned short>(std::strlen(text)),
+      offset_of(text));
+}
+
+// The words of the command tail, in the PSP at 80h, into tail (of at least
+// 128 bytes), each ended with a NUL; returns how many, at most most.
+inline int arguments(char *tail, char *words[], int most) {
+  unsigned short psp = own_segment();
+  unsigned char length = peek_byte(psp, 0x80);
+  if (length > 126)
+    length = 126;
+  for (unsigned short i = 0; i < length; ++i)
+    tail[i] = static_cast<char>(
+        peek_byte(psp, static_cast<unsigned short>(0x81 + i)));
+  tail[length] = '\0';
+  int n = 0;
+  for (char *p = tail; *p != '\0' && n < most;) {
+    while (*p == ' ' || *p == '\t')
+      ++p;
+    if (*p == '\0' || *p == '\r')
+      break;
+    words[n++] = p;
+    while (*p != ' ' && *p != '\t' && *p != '\0' && *p != '\r')
+      ++p;
+    if (*p != '\0')
+      *p++ = '\0';
+  }
+  return n;
+}
+
+// A number in hexadecimal, as the tests write them; -1 for none.
+inline long hex_value(const char *text) {
+  long v = 0;
+  if (*text == '\0')
+    return -1;
+  for (; *text != '\0'; ++text) {
+    char c = *text;
+    int d = c >= '0' && c <= '9'   ? c - '0'
+            : c >= 'A' && c <= 'F' ? c - 'A' + 10
+            : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                   : -1;
+    if (d < 0)
+      return -1;
+    v = v * 16 + d;
+  }
+  return v;
+}
+
+// Appends text, and numbers in hexadecimal or decimal, to the NUL-ended out.
+inline void append(char *out, const char *text) {
+  std::size_t n = std::strlen(out);
+  std::memcpy(out + n, text, std::strlen(text) + 1);
+}
+
+inline void append_hex(char *out, unsigned long value, int digits) {
+  char d[9];
+  for (int i = digits - 1; i >= 0; --i, value >>= 4)
+    d[i] = "0123456789ABCDEF"[value & 0xF];
+  d[digits] = '\0';
+  append(out, d);
+}
+
+inline void append_decimal(char *out, unsigned long value) {
+  char digits[12];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value > 0);
+  char d[12];
+  for (int i = 0; i < n; ++i)
+    d[i] = digits[n - 1 - i];
+  d[n] = '\0';
+  append(out, d);
+}
+
+} // namespace dos_calls
