@@ -1,15 +1,19 @@
 // bench STACKMENU BASELINE [--quick]
 //
-// Measures stackmenu against floors that do the same I/O, and prints four
+// Measures stackmenu against floors that do the same I/O, and prints five
 // figures with their limits:
 //   pipes   200,000 pushes, a listing and 200,000 pops through pipes, against
 //           the baseline program (one buffer, plain system calls);
+//   instr   the same session's instructions, counted by callgrind (which
+//           does not depend on the machine's noise), against the baseline's;
 //   pty     20,000 pushes and a listing with the screen on a pseudo-terminal,
 //           against cat writing the same bytes to a pseudo-terminal;
-//   memory  peak resident memory per stored element above an empty run;
+//   memory  peak resident memory per stored element above an empty run, at
+//           2,000,000 elements;
 //   growth  what ten times the elements costs in time.
 // Times are medians of paired runs, taken in alternating order. Exits 1 when
-// a figure misses its limit. --quick runs small and checks nothing.
+// a figure misses its limit. --quick runs small and checks nothing; without
+// valgrind, the instructions are not counted.
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -160,11 +164,27 @@ std::string screen_bytes(std::size_t n) {
   return s + pass;
 }
 
+// The instructions that program executes on input, as callgrind counts
+// them; 0 when valgrind cannot count them here.
+double instructions(const char *program, const std::string &input) {
+  testing_support::run_options o;
+  o.count_output = true;
+  testing_support::outcome r =
+      testing_support::run_command({"valgrind", "--tool=callgrind",
+                                    "--callgrind-out-file=/dev/null", program},
+                                   input, o);
+  const std::string collected = "Collected : ";
+  std::size_t at = r.err.find(collected);
+  if (!r.exited(0) || at == std::string::npos)
+    return 0;
+  return std::strtod(r.err.c_str() + at + collected.size(), nullptr);
+}
+
 bool report(const char *name, double value, double limit, const char *unit,
             const char *what, bool check) {
   bool ok = !check || value <= limit;
   std::printf(
-      "%-7s %8.2f %-6s (limit %.1f)  %s%s\n", name, value, unit, limit, what,
+      "%-7s %8.2f %-6s (limit %.2f)  %s%s\n", name, value, unit, limit, what,
       check ? (ok ? "  ok" : "  MISSED") : "  (quick round: not checked)");
   return ok;
 }
@@ -209,8 +229,20 @@ int main(int argc, char **argv) {
   }
   std::printf("pipes: stackmenu %.1f ms, baseline %.1f ms (medians of %d)\n",
               median(prog_times) * 1e3, median(base_times) * 1e3, pairs);
-  ok &= report("pipes", median(ratios), 1.5, "x",
+  ok &= report("pipes", median(ratios), 1.15, "x",
                "wall time against the baseline", !quick);
+
+  // 1b. The same session's instructions, against the baseline's.
+  double prog_instructions = instructions(prog, input),
+         base_instructions = instructions(base, input);
+  if (prog_instructions > 0 && base_instructions > 0) {
+    std::printf("instr: stackmenu %.1fM, baseline %.1fM (callgrind)\n",
+                prog_instructions / 1e6, base_instructions / 1e6);
+    ok &= report("instr", prog_instructions / base_instructions, 1.0, "x",
+                 "instructions against the baseline", !quick);
+  } else {
+    std::printf("instr: not counted: valgrind cannot run here\n");
+  }
 
   // 2. On a pseudo-terminal, against cat writing the same bytes to one.
   char path[] = "/tmp/stackmenu-bench-XXXXXX";
@@ -232,16 +264,18 @@ int main(int argc, char **argv) {
                "wall time against cat to a pseudo-terminal", !quick);
 
   // 3. Peak memory per element, above an empty run.
+  const std::size_t stored = quick ? 20000 : 2000000;
   long empty_kb = 1L << 40, full_kb = 1L << 40;
-  std::string fill = pushes(big) + "4\n";
+  std::string fill = pushes(stored) + "4\n";
   for (int i = 0; i < 3; ++i) {
     empty_kb = std::min(empty_kb, meter.measure("4\n"));
     full_kb = std::min(full_kb, meter.measure(fill));
   }
-  double per_element = (full_kb - empty_kb) * 1024.0 / static_cast<double>(big);
+  double per_element =
+      (full_kb - empty_kb) * 1024.0 / static_cast<double>(stored);
   std::printf("memory: %ld KiB empty, %ld KiB with %zu elements\n", empty_kb,
-              full_kb, big);
-  ok &= report("memory", per_element, 50, "bytes",
+              full_kb, stored);
+  ok &= report("memory", per_element, 34, "bytes",
                "peak resident memory per element", !quick);
 
   // 4. Growth: ten times the elements.

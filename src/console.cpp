@@ -77,10 +77,13 @@ void output::write_buffer(bool more) {
   sys::write_out(buf_, n, more);
 }
 
+// A listed element's length is counted once: by the copy's strlen through
+// a pipe, and by the one look through its characters on a terminal.
 output &output::operator<<(shown element) {
-  if (!terminal_)
-    return *this << element.text;
-  write_visibly(element.text, std::strlen(element.text));
+  if (terminal_)
+    write_visibly(element.text);
+  else
+    *this << element.text;
   return *this;
 }
 
@@ -90,14 +93,15 @@ output &output::operator<<(shown element) {
 // UTF-8 character where the screen reads UTF-8, or as a byte that stands
 // alone where the screen takes such bytes as controls. Every other
 // character, and every other byte, is written as it stands.
-void output::write_visibly(const char *text, std::size_t n) {
+void output::write_visibly(const char *text) {
   const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-  const unsigned char *end = p + n, *run = p;
-  while (p < end) {
+  const unsigned char *run = p;
+  while (*p != '\0') {
     char32_t cp = *p;
     std::size_t len = 0;
+    // A character never reaches past the NUL, which continues none.
     if (rules.screen_utf8 && cp >= 0x80)
-      len = utf8::decode(p, static_cast<std::size_t>(end - p), cp);
+      len = utf8::decode(p, utf8::max_length, cp);
     bool control;
     if (len > 1) {
       control = cp <= 0x9F;
@@ -166,10 +170,16 @@ int input::refill() {
 
 // Skips whitespace; false when the input ends first.
 bool input::skip_space() {
-  int c;
-  while ((c = peek()) != EOF && is_space(c))
-    ++pos_;
-  return c != EOF;
+  for (;;) {
+    const unsigned char *p = buf_ + pos_, *stop = buf_ + end_;
+    while (p < stop && is_space(*p))
+      ++p;
+    pos_ = static_cast<std::size_t>(p - buf_);
+    if (p < stop)
+      return true;
+    if (refill() == EOF)
+      return false;
+  }
 }
 
 void input::ignore_line() {
@@ -190,6 +200,13 @@ input &input::operator>>(short &n) {
     return *this;
   if (!skip_space()) {
     failed_ = true;
+    return *this;
+  }
+  // The common choice, one digit and its line break, read at once; any
+  // other number goes through the whole reading below.
+  if (end_ - pos_ >= 2 && buf_[pos_ + 1] == '\n' &&
+      static_cast<unsigned>(buf_[pos_] - '0') < 10) {
+    n = static_cast<short>(buf_[pos_++] - '0');
     return *this;
   }
   int c = peek();
@@ -239,6 +256,22 @@ void input::read_word(char *word, std::size_t size) {
   if (!skip_space()) {
     failed_ = true;
     return;
+  }
+  // The common word, short and ended by whitespace within the buffer,
+  // found and copied in one scan: bytes above the blank are never
+  // whitespace or NUL.
+  {
+    const unsigned char *p = buf_ + pos_, *q = p;
+    const unsigned char *stop = end_ - pos_ < size ? buf_ + end_ : p + size;
+    while (q < stop && (*q > ' ' || (*q != '\0' && !is_space(*q))))
+      ++q;
+    if (q < stop && *q != '\0') {
+      std::size_t n = static_cast<std::size_t>(q - p);
+      std::memcpy(word, p, n);
+      word[n] = '\0';
+      pos_ += n;
+      return;
+    }
   }
   // The word is taken a buffer's worth at a time, scanned in place; its
   // bytes are copied while they are kept, then only skipped.

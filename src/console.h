@@ -86,7 +86,7 @@ private:
   }
   void put_long(const char *p, std::size_t n);
   void write_buffer(bool more);
-  void write_visibly(const char *p, std::size_t n);
+  void write_visibly(const char *text);
 
   char *buf_ = nullptr;
   std::size_t size_ = 0, len_ = 0;

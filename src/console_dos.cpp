@@ -246,6 +246,42 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
   return kept;
 }
 
+// The last line feed in p[0..n), found from the end with the string
+// instructions; null when there is none.
+const char *last_feed(const char *p, std::size_t n) {
+  if (n == 0)
+    return nullptr;
+  const char *at = p + n - 1;
+  bool found;
+  asm volatile("std\n\taddr32 repne scasb\n\tcld"
+               : "+D"(at), "+c"(n), "=@ccz"(found)
+               : "a"('\n')
+               : "memory", "cc");
+  return found ? at + 1 : nullptr;
+}
+
+// Widens the first n bytes of the output buffer in place, a CR before each
+// line feed, into the room behind them; returns the widened length. The
+// text between the feeds moves in one copy each, from the last feed back.
+std::size_t widen(std::size_t n) {
+  std::size_t feeds = 0;
+  for (const char *at = out_buffer, *end = out_buffer + n;
+       (at = static_cast<const char *>(std::memchr(at, '\n', end - at))); ++at)
+    ++feeds;
+  std::size_t widened = n + feeds;
+  char *to = out_buffer + widened;
+  for (const char *end = out_buffer + n; feeds > 0; --feeds) {
+    const char *feed = last_feed(out_buffer, end - out_buffer);
+    std::size_t after = static_cast<std::size_t>(end - (feed + 1));
+    to -= after;
+    std::memmove(to, feed + 1, after);
+    *--to = '\n';
+    *--to = '\r';
+    end = feed;
+  }
+  return widened;
+}
+
 // Every line feed goes out as CR LF, in one write for each buffer: its text
 // is widened in place, into the room behind it. Text from anywhere else (a
 // text longer than the whole buffer, which comes only after the buffer was
@@ -256,19 +292,8 @@ void write_out(const char *p, std::size_t n, bool) {
     std::size_t len = n < buffer_size ? n : buffer_size;
     if (p != out_buffer)
       std::memcpy(out_buffer, p, len);
-    std::size_t feeds = 0;
-    for (const char *at = out_buffer, *end = out_buffer + len;
-         (at = static_cast<const char *>(std::memchr(at, '\n', end - at)));
-         ++at)
-      ++feeds;
-    for (std::size_t from = len, to = len + feeds; from != to;) {
-      char c = out_buffer[--from];
-      out_buffer[--to] = c;
-      if (c == '\n')
-        out_buffer[--to] = '\r';
-    }
     unsigned short error = 0;
-    if (!write_handle(1, out_buffer, len + feeds, error))
+    if (!write_handle(1, out_buffer, widen(len), error))
       fail("standard output", error);
     p += len;
     n -= len;

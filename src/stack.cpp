@@ -4,12 +4,29 @@
 #include <new>
 
 #include "console.h"
+#include "record_pool.h"
 
 using console::cin;
 using console::cout;
 using console::getch;
 
+namespace {
+
+// The records' pool, in chunks of the size that the system's build gives.
+// Made before datalist and so ended after it, once every record is back.
+record_pool<list::data, STACKMENU_RECORD_CHUNK> records;
+
+} // namespace
+
 list datalist;
+
+void *list::data::operator new(std::size_t, const std::nothrow_t &) noexcept {
+  return records.take();
+}
+
+void list::data::operator delete(void *p) noexcept {
+  records.give(p);
+}
 
 // The records left at exit go back to the free store this way too, so that
 // a leak checker run over the program reports nothing.

@@ -5,12 +5,20 @@
 // and reads through the console's streams and waits through getch().
 #pragma once
 
+#include <cstddef>
+#include <new>
+
 class list {
 public:
-  // One element: its text and the link to the next older element.
+  // One element: its text and the link to the next older element. Records
+  // come from a pool of their own, at their own size.
   struct data {
     char name[20]; // at most 19 bytes of text and the terminating NUL
     data *next;    // null in the bottom element
+
+    static void *operator new(std::size_t size,
+                              const std::nothrow_t &) noexcept;
+    static void operator delete(void *p) noexcept;
   };
 
   data *top = nullptr;  // the newest element; null when the stack is empty

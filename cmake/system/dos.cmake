@@ -3,8 +3,12 @@
 # DOS user downloads is a zip with the program, the licence and a text for
 # DOS users. The tests run the program in DOSBox.
 target_sources(stackmenu_core PRIVATE src/console_dos.cpp)
+# The runtime's free store costs a record its own size already, and the one
+# segment has no room for chunks: records come from it one by one.
+target_compile_definitions(stackmenu_core PRIVATE STACKMENU_RECORD_CHUNK=0)
 include(dos/program.cmake)
 
 if(BUILD_TESTING)
   add_subdirectory(tests/dos) # drivers for this machine, run in DOSBox
+  add_subdirectory(bench/dos) # and the benchmark, which runs with them
 endif()

@@ -62,6 +62,11 @@ void dosbox::put(const std::string &name, const std::string &bytes) {
     throw std::runtime_error("cannot write " + name);
 }
 
+void dosbox::copy_in(const std::string &host_path) {
+  fs::copy_file(host_path, dir_ + "/" + fs::path(host_path).filename().string(),
+                fs::copy_options::overwrite_existing);
+}
+
 std::string dosbox::get(const std::string &name) const {
   std::ifstream f(dir_ + "/" + name, std::ios::binary);
   std::stringstream s;
@@ -73,8 +78,9 @@ bool dosbox::has(const std::string &name) const {
   return fs::exists(dir_ + "/" + name);
 }
 
-// The configuration: no sound, as fast as the host allows, drive C on the
-// folder, and the batch run from there as the last thing DOSBox does.
+// The configuration: no sound, as fast as the host allows (or as fast as
+// set), drive C on the folder, and the batch run from there as the last
+// thing DOSBox does.
 void dosbox::write_config(const std::vector<std::string> &batch, bool window) {
   std::string bat = "@echo off\r\n";
   for (const std::string &line : batch)
@@ -87,7 +93,7 @@ void dosbox::write_config(const std::vector<std::string> &batch, bool window) {
                   : "")
        << "[render]\naspect=false\nscaler=none\n"
        << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
-       << "[cpu]\ncore=normal\ncycles=max\n"
+       << "[cpu]\ncore=normal\ncycles=" << cycles_ << "\n"
        << "[mixer]\nnosound=true\n"
        << "[speaker]\npcspeaker=false\n"
        << "[dos]\nkeyboardlayout=none\n"

@@ -20,9 +20,15 @@ public:
   dosbox(const dosbox &) = delete;
   dosbox &operator=(const dosbox &) = delete;
 
+  // How fast the emulated processor runs: DOSBox's cycles setting, "max"
+  // unless set here ("fixed 20000" for a speed that does not depend on the
+  // host's, as a benchmark wants).
+  void set_cycles(const std::string &cycles) { cycles_ = cycles; }
+
   // Files on drive C, by their DOS names.
   void put(const std::string &name, const std::string &bytes);
   std::string get(const std::string &name) const;
+  void copy_in(const std::string &host_path); // by its own name
   bool has(const std::string &name) const;
   const std::string &folder() const { return dir_; }
 
@@ -47,6 +53,7 @@ private:
   bool reaped(::testing::AssertionResult &result);
 
   std::string dir_;
+  std::string cycles_ = "max";
   int pid_ = -1;
 };
 

@@ -1,0 +1,116 @@
+// COUNT21 REPORT PROGRAM
+//
+// A DOS tool of the benchmark: runs PROGRAM (a .COM, with the standard
+// streams this tool was given) and counts the writes it asks DOS for (INT
+// 21h function 40h), and the BIOS's clock ticks (18.2 a second) that it
+// took. REPORT gets "writes N", "ticks N" and "status N", a line each.
+#include "dos_calls.h"
+
+using namespace dos_calls;
+
+extern "C" {
+unsigned long writes = 0;         // function 40h calls seen
+unsigned short old_int21[2] = {}; // offset and segment of DOS's handler
+void int21_hook();
+}
+
+// Counts a write, then goes on to DOS as if it had been called directly:
+// the flags and registers that DOS sees are the caller's, but for the
+// flags that the count changes, which DOS sets for itself.
+asm(".text\n"
+    ".globl int21_hook\n"
+    "int21_hook:\n"
+    "  cmpb $0x40, %ah\n"
+    "  jne 1f\n"
+    "  addl $1, %cs:writes\n"
+    "1:\n"
+    "  ljmpw *%cs:old_int21\n");
+
+namespace {
+
+// The BIOS's count of clock ticks since midnight, at 0040:006Ch.
+unsigned long ticks() {
+  return peek_word(0x40, 0x6C) |
+         static_cast<unsigned long>(peek_word(0x40, 0x6E)) << 16;
+}
+
+struct __attribute__((packed)) exec_block {
+  unsigned short environment;
+  unsigned short tail_offset, tail_segment;
+  unsigned short fcb1_offset, fcb1_segment;
+  unsigned short fcb2_offset, fcb2_segment;
+};
+
+unsigned long saved_esp;
+
+// EXEC runs the program, which may leave every register but CS and IP as it
+// likes: the stack and the segment registers are put back from CS.
+bool exec(const char *program, exec_block *block) {
+  bool failed;
+  unsigned short ax = 0x4B00, dx = offset_of(program), bx = offset_of(block);
+  asm volatile("pushl %%ebp\n\t"
+               "movl %%esp, %%cs:%[saved]\n\t"
+               "int $0x21\n\t"
+               "movw %%cs, %%bx\n\t"
+               "movw %%bx, %%ds\n\t"
+               "movw %%bx, %%es\n\t"
+               "movw %%bx, %%ss\n\t"
+               "movl %%cs:%[saved], %%esp\n\t"
+               "popl %%ebp"
+               : "+a"(ax), "+d"(dx), "+b"(bx),
+                 "=@ccc"(failed), [saved] "=m"(saved_esp)
+               :
+               : "ecx", "esi", "edi", "memory", "cc");
+  return !failed;
+}
+
+} // namespace
+
+int main() {
+  unsigned short psp = own_segment();
+  static char tail[128];
+  char *words[2];
+  if (arguments(tail, words, 2) != 2) {
+    write_text(2, "usage: COUNT21 REPORT PROGRAM\r\n");
+    return 2;
+  }
+  dos(0x4A00, 0x1000, 0, 0, psp); // this tool keeps its own segment
+
+  result old = dos(0x3521);
+  old_int21[0] = old.bx;
+  old_int21[1] = old.es;
+  dos(0x2521, 0, 0, offset_of(reinterpret_cast<const void *>(int21_hook)));
+
+  static char empty_tail[] = {0, '\r'};
+  static char fcb[37] = {};
+  exec_block params{0,   offset_of(empty_tail), psp, offset_of(fcb),
+                    psp, offset_of(fcb),        psp};
+  unsigned long start = ticks();
+  bool ran = exec(words[1], &params);
+  unsigned long took = ticks() - start;
+  unsigned long counted = writes;
+
+  // DOS's own handler back, from its segment and offset.
+  asm volatile("pushw %%ds\n\t"
+               "movw %1, %%ds\n\t"
+               "int $0x21\n\t"
+               "popw %%ds"
+               :
+               : "a"(0x2521), "r"(old_int21[1]), "d"(old_int21[0])
+               : "memory", "cc");
+  int status = ran ? dos(0x4D00).ax & 0xFF : 255;
+
+  static char report[96] = "writes ";
+  append_decimal(report, counted);
+  append(report, "\r\nticks ");
+  append_decimal(report, took);
+  append(report, "\r\nstatus ");
+  append_decimal(report, static_cast<unsigned>(status));
+  append(report, "\r\n");
+  result out = dos(0x3C00, 0, 0, offset_of(words[0]));
+  if (!out.failed) {
+    write_text(out.ax, report);
+    dos(0x3E00, out.ax);
+  }
+  return status;
+}
