@@ -6,18 +6,11 @@
 # that typed it), and the licence among them.
 # Run as: cmake -DBUILD_DIR=... -DSCRATCH=... -DVERSION=... -P check_dos_package.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/make_package.cmake)
-make_package(ZIP "STACKMEN.zip" zip)
+unpack_package(ZIP "STACKMEN.zip" zip unpacked)
 get_filename_component(name "${zip}" NAME_WE)
 string(LENGTH "${name}" length)
 if(length GREATER 8)
   message(FATAL_ERROR "the package's name is longer than 8.3: ${zip}")
-endif()
-set(unpacked "${SCRATCH}/unpacked")
-file(MAKE_DIRECTORY "${unpacked}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${zip}"
-                WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE result)
-if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cannot unpack ${zip}")
 endif()
 
 file(GLOB_RECURSE files RELATIVE "${unpacked}" "${unpacked}/*")

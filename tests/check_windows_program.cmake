@@ -5,13 +5,9 @@
 # Run as: cmake -DBUILD_DIR=... -DSCRATCH=... -DOBJDUMP=... -DVERSION=...
 #   -P check_windows_program.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/make_package.cmake)
-make_package(ZIP "stackmenu-*-win64.zip" zip)
-set(unpacked "${SCRATCH}/unpacked")
-file(MAKE_DIRECTORY "${unpacked}")
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${zip}"
-                WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE result)
+unpack_package(ZIP "stackmenu-*-win64.zip" zip unpacked)
 set(exe "${unpacked}/stackmenu.exe")
-if(NOT result EQUAL 0 OR NOT EXISTS "${exe}")
+if(NOT EXISTS "${exe}")
   message(FATAL_ERROR "no stackmenu.exe in ${zip}")
 endif()
 

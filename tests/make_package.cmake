@@ -17,3 +17,19 @@ function(make_package generator pattern out)
   endif()
   set(${out} "${found}" PARENT_SCOPE)
 endfunction()
+
+# Makes the package as make_package() does and unpacks it into
+# SCRATCH/unpacked, whose path goes into the variable named by out; the
+# package's own path goes into the one named by package.
+function(unpack_package generator pattern package out)
+  make_package(${generator} "${pattern}" made)
+  set(unpacked "${SCRATCH}/unpacked")
+  file(MAKE_DIRECTORY "${unpacked}")
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf "${made}"
+                  WORKING_DIRECTORY "${unpacked}" RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${made}")
+  endif()
+  set(${package} "${made}" PARENT_SCOPE)
+  set(${out} "${unpacked}" PARENT_SCOPE)
+endfunction()

@@ -35,6 +35,23 @@ namespace {
                                        << t.screen_text();
 }
 
+// After a key at a wait: the next choice typed is read alone (3 lists
+// again, and waits), as it would not be had a byte of the key been left
+// over; then a key, and the exit with the terminal as it was found.
+::testing::AssertionResult lists_again_then_exits(terminal &t) {
+  t.type("3\n");
+  if (!waits_for_key(t))
+    return ::testing::AssertionFailure() << "a byte of the key was left";
+  t.type("x");
+  if (!shows_menu(t))
+    return ::testing::AssertionFailure() << "no menu after the listing";
+  t.type("4\n");
+  std::string report = t.report();
+  if (report != exited_cleanly)
+    return ::testing::AssertionFailure() << report;
+  return ::testing::AssertionSuccess();
+}
+
 TEST(Terminal, MenuStandsOnTheScreenWithCursorAfterPrompt) {
   terminal t;
   EXPECT_TRUE(shows_menu(t));
@@ -175,12 +192,7 @@ TEST(Terminal, WholeKeyIsConsumedAtKeyWait) {
     t.keys(key);
     ASSERT_TRUE(shows_menu(t));
   }
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t));
-  t.type("x");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("4\n");
-  EXPECT_EQ(t.report(), exited_cleanly); // flow control among the modes
+  EXPECT_TRUE(lists_again_then_exits(t)); // flow control among the modes
 }
 
 // A key of several bytes in a charset that is not UTF-8 is taken whole, by
@@ -200,12 +212,7 @@ TEST(Charset, KeyOfAMultibyteCharsetIsTakenWhole) {
     t.keys(key);
     ASSERT_TRUE(shows_menu(t));
   }
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t)) << "a byte of the key was left behind";
-  t.type("x");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("4\n");
-  EXPECT_EQ(t.report(), exited_cleanly);
+  EXPECT_TRUE(lists_again_then_exits(t));
 }
 
 // A UTF-8 locale that is named but not installed still makes the terminal
@@ -222,12 +229,7 @@ TEST(Charset, UninstalledUtf8LocaleIsTakenByItsName) {
   EXPECT_EQ(t.screen()[1], word);
   t.keys({"-l", "\xC3\xA9"});
   ASSERT_TRUE(shows_menu(t));
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t)) << "a byte of the key was left behind";
-  t.type("x");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("4\n");
-  EXPECT_EQ(t.report(), exited_cleanly);
+  EXPECT_TRUE(lists_again_then_exits(t));
 }
 
 TEST(Terminal, ControlCharactersInElementsAreShownAsCarets) {

@@ -34,36 +34,6 @@ unsigned long ticks() {
          static_cast<unsigned long>(peek_word(0x40, 0x6E)) << 16;
 }
 
-struct __attribute__((packed)) exec_block {
-  unsigned short environment;
-  unsigned short tail_offset, tail_segment;
-  unsigned short fcb1_offset, fcb1_segment;
-  unsigned short fcb2_offset, fcb2_segment;
-};
-
-unsigned long saved_esp;
-
-// EXEC runs the program, which may leave every register but CS and IP as it
-// likes: the stack and the segment registers are put back from CS.
-bool exec(const char *program, exec_block *block) {
-  bool failed;
-  unsigned short ax = 0x4B00, dx = offset_of(program), bx = offset_of(block);
-  asm volatile("pushl %%ebp\n\t"
-               "movl %%esp, %%cs:%[saved]\n\t"
-               "int $0x21\n\t"
-               "movw %%cs, %%bx\n\t"
-               "movw %%bx, %%ds\n\t"
-               "movw %%bx, %%es\n\t"
-               "movw %%bx, %%ss\n\t"
-               "movl %%cs:%[saved], %%esp\n\t"
-               "popl %%ebp"
-               : "+a"(ax), "+d"(dx), "+b"(bx),
-                 "=@ccc"(failed), [saved] "=m"(saved_esp)
-               :
-               : "ecx", "esi", "edi", "memory", "cc");
-  return !failed;
-}
-
 } // namespace
 
 int main() {
@@ -81,12 +51,8 @@ int main() {
   old_int21[1] = old.es;
   dos(0x2521, 0, 0, offset_of(reinterpret_cast<const void *>(int21_hook)));
 
-  static char empty_tail[] = {0, '\r'};
-  static char fcb[37] = {};
-  exec_block params{0,   offset_of(empty_tail), psp, offset_of(fcb),
-                    psp, offset_of(fcb),        psp};
   unsigned long start = ticks();
-  bool ran = exec(words[1], &params);
+  bool ran = exec(words[1]);
   unsigned long took = ticks() - start;
   unsigned long counted = writes;
 

@@ -114,6 +114,46 @@ inline unsigned short first_mcb() {
   return peek_word(r.es, static_cast<unsigned short>(r.bx - 2));
 }
 
+// The parameter block of EXEC (function 4Bh): the environment to copy (0:
+// the caller's own), then far pointers to the command tail and the two
+// FCBs.
+struct __attribute__((packed)) exec_block {
+  unsigned short environment;
+  unsigned short tail_offset, tail_segment;
+  unsigned short fcb1_offset, fcb1_segment;
+  unsigned short fcb2_offset, fcb2_segment;
+};
+
+// Runs program (a path ending in NUL) with an empty command tail and the
+// caller's environment and standard handles; false when DOS could not run
+// it. The program may leave every register but CS and IP as it likes: the
+// stack and the segment registers are put back from CS.
+inline bool exec(const char *program) {
+  static unsigned long saved_esp;
+  static char empty_tail[] = {0, '\r'};
+  static char fcb[37] = {};
+  unsigned short psp = own_segment();
+  static exec_block block;
+  block = {0,   offset_of(empty_tail), psp, offset_of(fcb),
+           psp, offset_of(fcb),        psp};
+  bool failed;
+  unsigned short ax = 0x4B00, dx = offset_of(program), bx = offset_of(&block);
+  asm volatile("pushl %%ebp\n\t"
+               "movl %%esp, %%cs:%[saved]\n\t"
+               "int $0x21\n\t"
+               "movw %%cs, %%bx\n\t"
+               "movw %%bx, %%ds\n\t"
+               "movw %%bx, %%es\n\t"
+               "movw %%bx, %%ss\n\t"
+               "movl %%cs:%[saved], %%esp\n\t"
+               "popl %%ebp"
+               : "+a"(ax), "+d"(dx), "+b"(bx),
+                 "=@ccc"(failed), [saved] "=m"(saved_esp)
+               :
+               : "ecx", "esi", "edi", "memory", "cc");
+  return !failed;
+}
+
 // Writes text to a handle.
 inline void write_text(unsigned short handle, const char *text) {
   dos(0x4000, handle, static_cast<unsigned short>(std::strlen(text)),

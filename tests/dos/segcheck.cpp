@@ -83,39 +83,6 @@ unsigned short broken_chain() {
   return seg;
 }
 
-// The parameter block of EXEC (function 4Bh): the environment to copy (0:
-// this program's own), then far pointers to the command tail and the two
-// FCBs.
-struct __attribute__((packed)) exec_block {
-  unsigned short environment;
-  unsigned short tail_offset, tail_segment;
-  unsigned short fcb1_offset, fcb1_segment;
-  unsigned short fcb2_offset, fcb2_segment;
-};
-
-unsigned long saved_esp;
-
-// EXEC runs the program, which may leave every register but CS and IP as it
-// likes: the stack and the segment registers are put back from CS.
-bool exec(const char *program, exec_block *block) {
-  bool failed;
-  unsigned short ax = 0x4B00, dx = offset_of(program), bx = offset_of(block);
-  asm volatile("pushl %%ebp\n\t"
-               "movl %%esp, %%cs:%[saved]\n\t"
-               "int $0x21\n\t"
-               "movw %%cs, %%bx\n\t"
-               "movw %%bx, %%ds\n\t"
-               "movw %%bx, %%es\n\t"
-               "movw %%bx, %%ss\n\t"
-               "movl %%cs:%[saved], %%esp\n\t"
-               "popl %%ebp"
-               : "+a"(ax), "+d"(dx), "+b"(bx),
-                 "=@ccc"(failed), [saved] "=m"(saved_esp)
-               :
-               : "ecx", "esi", "edi", "memory", "cc");
-  return !failed;
-}
-
 // Memory this tool takes for the run: a block of paras, or as much as
 // there is with paras 0. Returns its segment, with its size in paras.
 unsigned short take(unsigned short &paras) {
@@ -163,11 +130,7 @@ int main() {
   }
   dos(0x4900, 0, 0, 0, start);
 
-  static char empty_tail[] = {0, '\r'};
-  static char fcb[37] = {};
-  exec_block params{0,   offset_of(empty_tail), psp, offset_of(fcb),
-                    psp, offset_of(fcb),        psp};
-  bool ran = exec(words[2], &params);
+  bool ran = exec(words[2]);
   int status = ran ? dos(0x4D00).ax & 0xFF : 255;
 
   // The program's PSP begins with INT 20h and names this program as its
