@@ -259,10 +259,10 @@ dos_console::dos_console(std::vector<std::string> batch,
   const std::string &x = display().name();
   for (const auto &[name, bytes] : files)
     box_.put(name, bytes);
-  for (int attempt = 0; attempt < 3 && window_.empty(); ++attempt) {
+  for (int attempt = 0; attempt < 4 && window_.empty(); ++attempt) {
     std::vector<std::string> before = dosbox_windows();
     box_.start_window(batch, x);
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (window_.empty() && std::chrono::steady_clock::now() < until) {
       for (const std::string &id : dosbox_windows())
         if (std::find(before.begin(), before.end(), id) == before.end() &&
@@ -272,7 +272,7 @@ dos_console::dos_console(std::vector<std::string> batch,
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (window_.empty())
-      box_.finish(std::chrono::seconds(1)); // stopped, to be started again
+      box_.stop(); // to be started again, its window gone with it
   }
   if (window_.empty())
     throw std::runtime_error("DOSBox opened no window");

@@ -47,12 +47,17 @@ dosbox::dosbox() {
 }
 
 dosbox::~dosbox() {
+  stop();
+  std::error_code ignored;
+  fs::remove_all(dir_, ignored);
+}
+
+void dosbox::stop() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
+    pid_ = -1;
   }
-  std::error_code ignored;
-  fs::remove_all(dir_, ignored);
 }
 
 void dosbox::put(const std::string &name, const std::string &bytes) {

@@ -45,6 +45,8 @@ public:
   ::testing::AssertionResult start_window(const std::vector<std::string> &batch,
                                           const std::string &display);
   ::testing::AssertionResult finish(std::chrono::seconds limit);
+  // Ends DOSBox at once, if it runs.
+  void stop();
   int pid() const { return pid_; }
 
 private:
