@@ -110,10 +110,10 @@ bool finish_handle(HANDLE h, bool console, text_encoder &encoder) {
   while (units > 0 && (wide[units - 1] == L'\n' || wide[units - 1] == L'\r' ||
                        wide[units - 1] == L' '))
     --units;
-  char reason[utf8::max_length * 512 + 1];
-  std::size_t len = 0;
+  char reason[line_decoder::max_bytes(sizeof wide / sizeof *wide) + 1];
   line_decoder decoder; // the system's text holds no Ctrl-Z that ends it
-  len = decoder.decode(reinterpret_cast<const char16_t *>(wide), units, reason);
+  std::size_t len =
+      decoder.decode(reinterpret_cast<const char16_t *>(wide), units, reason);
   reason[len] = '\0';
   if (len == 0)
     std::snprintf(reason, sizeof reason, "error %lu",
@@ -196,34 +196,6 @@ HANDLE key_handle() {
   return state.conin == INVALID_HANDLE_VALUE ? nullptr : state.conin;
 }
 
-// Reads what is typed at the console, one line or the part of one that
-// fits, as UTF-8 into buf, which holds n bytes (at least 6); waits for Enter
-// when no line is typed yet. Returns 0 at the end of the input.
-std::size_t read_console(unsigned char *buf, std::size_t n) {
-  static char16_t wide[buffer_size / 3];
-  std::size_t room = (n - 3) / 3; // so that max_bytes(room) <= n
-  if (room > sizeof wide / sizeof *wide)
-    room = sizeof wide / sizeof *wide;
-  for (;;) {
-    if (state.decoder.ended())
-      return 0;
-    DWORD got = 0;
-    if (!ReadConsoleW(state.in, wide, static_cast<DWORD>(room), &got,
-                      nullptr)) {
-      DWORD error = GetLastError();
-      if (error == ERROR_OPERATION_ABORTED)
-        continue; // a Ctrl-C whose handler lets the program go on
-      fail("standard input", error);
-    }
-    if (got == 0)
-      return 0;
-    std::size_t len =
-        state.decoder.decode(wide, got, reinterpret_cast<char *>(buf));
-    if (len > 0 || state.decoder.ended())
-      return len;
-  }
-}
-
 bool is_enter(const INPUT_RECORD &r) {
   return r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown &&
          r.Event.KeyEvent.uChar.UnicodeChar == u'\r';
@@ -253,7 +225,8 @@ bool take_typed_lines_once(HANDLE h, input &in) {
     if (queued[i].EventType != KEY_EVENT || !k.bKeyDown)
       continue;
     char16_t c = k.uChar.UnicodeChar;
-    for (WORD r = 0; r < k.wRepeatCount && len + 2 <= sizeof text / 2; ++r) {
+    for (WORD r = 0;
+         r < k.wRepeatCount && len + 2 <= sizeof text / sizeof *text; ++r) {
       if (c == u'\r') {
         text[len++] = u'\r';
         text[len++] = u'\n';
@@ -328,7 +301,29 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
       return 0; // the writer has closed its end: the input has ended
     fail("standard input", error);
   }
-  return read_console(buf, n);
+  // At the console: as many units as fit in buf once made UTF-8.
+  static char16_t wide[buffer_size / 3];
+  std::size_t room = (n - 3) / 3; // so that max_bytes(room) <= n
+  if (room > sizeof wide / sizeof *wide)
+    room = sizeof wide / sizeof *wide;
+  for (;;) {
+    if (state.decoder.ended())
+      return 0;
+    DWORD got = 0;
+    if (!ReadConsoleW(state.in, wide, static_cast<DWORD>(room), &got,
+                      nullptr)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_OPERATION_ABORTED)
+        continue; // a Ctrl-C whose handler lets the program go on
+      fail("standard input", error);
+    }
+    if (got == 0)
+      return 0;
+    std::size_t len =
+        state.decoder.decode(wide, got, reinterpret_cast<char *>(buf));
+    if (len > 0 || state.decoder.ended())
+      return len;
+  }
 }
 
 void write_out(const char *p, std::size_t n, bool more) {

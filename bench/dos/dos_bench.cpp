@@ -30,11 +30,8 @@ namespace {
 // COUNT21's report: each line's first word, and the number after it.
 std::map<std::string, long> counted(const std::string &report) {
   std::map<std::string, long> fields;
-  for (const std::string &line : transcript::rows(report)) {
-    std::size_t blank = line.find(' ');
-    if (blank != std::string::npos)
-      fields[line.substr(0, blank)] = std::atol(line.c_str() + blank + 1);
-  }
+  for (const auto &[name, value] : testing_support::report_of(report))
+    fields[name] = std::atol(value.c_str());
   return fields;
 }
 

@@ -27,6 +27,7 @@ using testing_support::crlf;
 using testing_support::dosbox;
 using testing_support::named_case;
 using testing_support::recorded_status;
+using testing_support::report_of;
 using testing_support::run_recording_status;
 
 namespace {
@@ -92,17 +93,6 @@ TEST_P(DosScripted, TranscriptWithCrLfAndStatus) {
 SCRIPTED_TABLES(INSTANTIATE)
 #undef INSTANTIATE
 
-// SEGCHECK's report: each line's first word, and the rest of it.
-std::map<std::string, std::string> parsed(const std::string &report) {
-  std::map<std::string, std::string> fields;
-  for (const std::string &line : transcript::rows(report)) {
-    std::size_t blank = line.find(' ');
-    if (blank != std::string::npos)
-      fields[line.substr(0, blank)] = line.substr(blank + 1);
-  }
-  return fields;
-}
-
 // One run of STACKMEN.COM under SEGCHECK, with input from a file and
 // output to one, in all of the free memory or in a hole of that many
 // paragraphs: what it wrote, SEGCHECK's report, and what DOS's own MEM
@@ -138,7 +128,7 @@ checked_run run_checked(const std::string &input,
                            " < IN.TXT > OUT.TXT",
                        "MEM > MEM.TXT"}));
   return {box.get("OUT.TXT"), box.get("ERR.TXT"), box.get("MEM.TXT"),
-          parsed(box.get("REPORT.TXT"))};
+          report_of(box.get("REPORT.TXT"))};
 }
 
 // How many words the users' text says that a whole segment holds.
@@ -310,7 +300,7 @@ TEST(Stack, StaysWellInsideItsRoom) {
   ASSERT_TRUE(waits.run({"KEYS.COM 2D78 2D78 2D78",
                          "SEGCHECK.COM REPORT.TXT ERR.TXT STACKMEN.COM "
                          "< IN.TXT"}));
-  auto waited = parsed(waits.get("REPORT.TXT"));
+  auto waited = report_of(waits.get("REPORT.TXT"));
   EXPECT_EQ(waited["status"], "0");
 
   dosbox failing;
@@ -320,7 +310,7 @@ TEST(Stack, StaysWellInsideItsRoom) {
       failing.run({"imgmount a " + failing.folder() + "/FLOPPY.IMG -t floppy",
                    "SEGCHECK.COM REPORT.TXT ERR.TXT STACKMEN.COM "
                    "< IN.TXT > A:\\OUT.TXT"}));
-  auto failed = parsed(failing.get("REPORT.TXT"));
+  auto failed = report_of(failing.get("REPORT.TXT"));
   EXPECT_EQ(failed["status"], "1");
 
   for (const auto &[what, report] : {std::make_pair("full store", full.report),
@@ -427,7 +417,7 @@ TEST(Faults, FullDiskIsReportedWithStatusOne) {
   ASSERT_TRUE(box.run({"imgmount a " + box.folder() + "/FLOPPY.IMG -t floppy",
                        "SEGCHECK.COM REPORT.TXT ERR.TXT STACKMEN.COM < IN.TXT "
                        "> A:\\OUT.TXT"}));
-  auto report = parsed(box.get("REPORT.TXT"));
+  auto report = report_of(box.get("REPORT.TXT"));
   EXPECT_EQ(report["status"], "1");
   EXPECT_EQ(report["beyond"], "clean");
   EXPECT_EQ(box.get("ERR.TXT"),

@@ -205,6 +205,19 @@ int recorded_status(const std::string &bytes) {
   return status;
 }
 
+std::map<std::string, std::string> report_of(const std::string &text) {
+  std::map<std::string, std::string> fields;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.empty() && line.back() == '\r')
+      line.pop_back();
+    std::size_t blank = line.find(' ');
+    if (blank != std::string::npos)
+      fields[line.substr(0, blank)] = line.substr(blank + 1);
+  }
+  return fields;
+}
+
 std::string crlf(const std::string &text) {
   std::string out;
   for (char c : text) {

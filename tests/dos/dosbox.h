@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ std::vector<std::string> run_recording_status(const std::string &command,
                                               const std::string &status);
 // The exit status that those lines recorded in bytes.
 int recorded_status(const std::string &bytes);
+
+// A report of a DOS tool of the tests (SEGCHECK, COUNT21): each line's
+// first word, and the rest of the line.
+std::map<std::string, std::string> report_of(const std::string &text);
 
 // Text as DOS writes it: every line feed as CR LF.
 std::string crlf(const std::string &text);

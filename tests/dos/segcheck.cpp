@@ -176,15 +176,15 @@ int main() {
 
     // The stack's room, at the top of the block or of the segment: how
     // much of it was written, from the top down to its lowest change.
+    // (Both the top and the room are whole paragraphs.)
     unsigned short block = mcb_at(static_cast<unsigned short>(child - 1)).paras;
-    unsigned long top = block >= 0x1000 ? 0x10000 : linear(block);
-    unsigned long room = STACKMENU_DOS_STACK_ROOM, used = 0;
-    for (unsigned long off = top - room; off < top && used == 0; ++off) {
-      unsigned long at = linear(child) + off;
-      if (peek_byte(static_cast<unsigned short>(at >> 4),
-                    static_cast<unsigned short>(at & 0xF)) != pattern)
-        used = top - off;
-    }
+    unsigned short top = block >= 0x1000 ? 0x1000 : block;
+    unsigned short room = STACKMENU_DOS_STACK_ROOM / 16;
+    unsigned long lowest =
+        first_changed(static_cast<unsigned short>(child + top - room), room, 0);
+    unsigned long used =
+        lowest == 0 ? 0
+                    : linear(static_cast<unsigned short>(child + top)) - lowest;
     append(report, "block ");
     append_hex(report, block, 4);
     append(report, "\r\nstack ");
