@@ -46,35 +46,34 @@ int digit_value(int c, int base) {
 // Standard output
 // ---------------------------------------------------------------------------
 
-void output::reset(bool terminal, char *buf, std::size_t size,
-                   screen_watch watch) {
+void output::reset(bool terminal, char *buf, std::size_t size) {
   buf_ = buf;
   size_ = size;
-  len_ = mark_ = 0;
+  len_ = 0;
   terminal_ = terminal;
-  watch_ = watch;
+}
+
+void output::flush() {
+  write_buffer();
+  sys::finish_text();
 }
 
 // What does not fit in the buffer: write out the buffer, then keep the text,
 // or write it straight out when it is larger than the whole buffer.
 void output::put_long(const char *p, std::size_t n) {
-  write_buffer(true);
+  write_buffer();
   if (n < size_) {
     std::memcpy(buf_, p, n);
     len_ = n;
   } else {
-    if (watch_ != nullptr)
-      watch_(p, n);
-    sys::write_out(p, n, true);
+    sys::write_out(p, n);
   }
 }
 
-void output::write_buffer(bool more) {
+void output::write_buffer() {
   std::size_t n = len_;
-  if (watch_ != nullptr)
-    watch_(buf_ + mark_, n - mark_);
-  len_ = mark_ = 0;
-  sys::write_out(buf_, n, more);
+  len_ = 0;
+  sys::write_out(buf_, n);
 }
 
 // A listed element's length is counted once: by the copy's strlen through
@@ -303,7 +302,7 @@ void input::read_word(char *word, std::size_t size) {
 
 void setup() {
   streams = sys::setup();
-  cout.reset(streams.terminal, streams.out, streams.out_size, streams.watch);
+  cout.reset(streams.terminal, streams.out, streams.out_size);
   cin.reset(streams.in, streams.in_size);
 }
 

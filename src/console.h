@@ -44,11 +44,6 @@ struct shown {
   const char *text;
 };
 
-// Told of the text that output writes out to the screen, and never of the
-// bytes for the terminal itself: how a system that draws its screen again
-// after a stop keeps its record of what the screen shows.
-using screen_watch = void (*)(const char *text, std::size_t n);
-
 // Standard output, buffered.
 class output {
 public:
@@ -61,20 +56,18 @@ public:
   // Writes out what is buffered, before the program waits, clears the
   // screen or ends. A write error ends the program with a message and
   // status 1: output that was lost is never reported as success.
-  void flush() { write_buffer(false); }
+  void flush();
 
-  // Takes standard output as it now is: whether it is a terminal, the
-  // storage for the buffer, and who watches what reaches the screen (none
-  // where nobody does). What was buffered is dropped.
-  void reset(bool terminal, char *buf, std::size_t size, screen_watch watch);
+  // Takes standard output as it now is: whether it is a terminal, and the
+  // storage for the buffer. What was buffered is dropped.
+  void reset(bool terminal, char *buf, std::size_t size);
   bool terminal() const { return terminal_; }
 
-  // Bytes for the terminal itself: a clear sequence, which is not text of
-  // the screen. What the screen shows begins after them.
-  void control(const char *p, std::size_t n) {
-    put(p, n);
-    mark_ = len_;
-  }
+  // Bytes as they stand, for the system's own sequences (a clear), and how
+  // many bytes wait in the buffer, so that the system can tell the text of
+  // the screen from the bytes that go before it.
+  void write(const char *p, std::size_t n) { put(p, n); }
+  std::size_t buffered() const { return len_; }
 
 private:
   // Inline, so that the length of a literal is known where it is written.
@@ -85,14 +78,12 @@ private:
     len_ += n;
   }
   void put_long(const char *p, std::size_t n);
-  void write_buffer(bool more);
+  void write_buffer();
   void write_visibly(const char *text);
 
   char *buf_ = nullptr;
   std::size_t size_ = 0, len_ = 0;
-  std::size_t mark_ = 0; // where in buf_ the text of the screen begins
   bool terminal_ = false;
-  screen_watch watch_ = nullptr;
 };
 
 // Standard input, read in large blocks. Reads follow the rules of formatted

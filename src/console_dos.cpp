@@ -287,7 +287,7 @@ std::size_t widen(std::size_t n) {
 // text longer than the whole buffer, which comes only after the buffer was
 // written out) is copied into the buffer and widened there, a buffer's
 // worth at a time.
-void write_out(const char *p, std::size_t n, bool) {
+void write_out(const char *p, std::size_t n) {
   do {
     std::size_t len = n < buffer_size ? n : buffer_size;
     if (p != out_buffer)
@@ -299,6 +299,8 @@ void write_out(const char *p, std::size_t n, bool) {
     n -= len;
   } while (n > 0);
 }
+
+void finish_text() {}
 
 // Blanks the whole screen in the colours found under the cursor at start,
 // then homes the cursor, on the active page.

@@ -125,7 +125,12 @@ struct console_state {
   int tty = -2;
   signal_list signals;
   terminal_mode *changed_mode = nullptr; // the modes to put back on an error
-  screen_record screen;                  // what the screen shows
+  // What the screen shows, kept where standard output is a terminal. The
+  // first unrecorded bytes of the next write are those up to and with the
+  // last clear, which the screen no longer shows.
+  bool records = false;
+  screen_record screen;
+  std::size_t unrecorded = 0;
 };
 
 console_state state;
@@ -177,6 +182,25 @@ void hold_standard_fds() {
   }
 }
 
+// Writes all of p to standard output, waiting where it was left
+// non-blocking.
+void write_all(const char *p, std::size_t n) {
+  while (n > 0) {
+    ssize_t done = ::write(STDOUT_FILENO, p, n);
+    if (done > 0) {
+      p += done;
+      n -= static_cast<std::size_t>(done);
+    } else if (done == 0) {
+      errno = EIO; // nothing written and no reason given: do not try forever
+      fail("standard output");
+    } else if (errno == EAGAIN) {
+      wait_ready(STDOUT_FILENO, POLLOUT, "standard output");
+    } else if (errno != EINTR) {
+      fail("standard output");
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Screen clear
 // ---------------------------------------------------------------------------
@@ -186,7 +210,7 @@ const char ansi_clear[] = "\033[H\033[2J";
 // tputs() hands the expanded sequence over one byte at a time.
 int emit_clear(int c) {
   char byte = static_cast<char>(c);
-  state.clear_out->control(&byte, 1);
+  state.clear_out->write(&byte, 1);
   return c;
 }
 
@@ -211,7 +235,7 @@ void put_clear(output &out) {
   if (state.clear_cap == nullptr)
     return;
   if (!state.clear_expands)
-    return out.control(ansi_clear, sizeof ansi_clear - 1);
+    return out.write(ansi_clear, sizeof ansi_clear - 1);
   state.clear_out = &out;
   tputs(state.clear_cap, 1, emit_clear);
 }
@@ -219,11 +243,6 @@ void put_clear(output &out) {
 // ---------------------------------------------------------------------------
 // The record of the screen
 // ---------------------------------------------------------------------------
-
-// What output writes out to the screen goes on the record.
-void watch_screen(const char *text, std::size_t n) {
-  state.screen.add(text, n);
-}
 
 // The screen's size in rows and columns, as far as it can be learnt.
 winsize screen_size() {
@@ -241,8 +260,9 @@ void repaint(output &out) {
   winsize w = screen_size();
   state.screen.keep_screenful(w.ws_row, w.ws_col);
   put_clear(out);
+  state.unrecorded = out.buffered();
   out.flush();
-  write_out(state.screen.text(), state.screen.size(), false);
+  write_all(state.screen.text(), state.screen.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -699,7 +719,7 @@ streams setup() {
     s.text.screen_utf8 = state.keys == charset::utf8;
     state.echoes = input_echoes(state.echoctl);
     state.screen.use(screen, sizeof screen);
-    s.watch = watch_screen;
+    state.records = true;
   }
   s.use(out, in);
   return s;
@@ -736,27 +756,25 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
   }
 }
 
-void write_out(const char *p, std::size_t n, bool) {
-  while (n > 0) {
-    ssize_t done = ::write(STDOUT_FILENO, p, n);
-    if (done > 0) {
-      p += done;
-      n -= static_cast<std::size_t>(done);
-    } else if (done == 0) {
-      errno = EIO; // nothing written and no reason given: do not try forever
-      fail("standard output");
-    } else if (errno == EAGAIN) {
-      wait_ready(STDOUT_FILENO, POLLOUT, "standard output");
-    } else if (errno != EINTR) {
-      fail("standard output");
-    }
+// What reaches the screen goes on its record, but for the bytes up to and
+// with the last clear.
+void write_out(const char *p, std::size_t n) {
+  if (state.records) {
+    std::size_t skip = state.unrecorded < n ? state.unrecorded : n;
+    state.unrecorded -= skip;
+    state.screen.add(p + skip, n - skip);
   }
+  write_all(p, n);
 }
 
-// The screen shows nothing after a clear.
+void finish_text() {}
+
+// The screen shows nothing after a clear: what is buffered up to here never
+// reaches the record.
 void clear(output &out) {
   state.screen.restart();
   put_clear(out);
+  state.unrecorded = out.buffered();
 }
 
 int wait_key(output &out, input &in) {

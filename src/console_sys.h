@@ -20,9 +20,6 @@ struct streams {
   std::size_t out_size = 0;
   unsigned char *in = nullptr; // the input buffer
   std::size_t in_size = 0;
-  // Told of what reaches the screen, where the system keeps a record of it
-  // to draw the screen again; none where a program is never stopped.
-  screen_watch watch = nullptr;
 
   // Takes a system's buffers.
   template <std::size_t O, std::size_t I>
@@ -41,12 +38,15 @@ streams setup();
 // at the end of the input. An error ends the program with a message.
 std::size_t read_in(unsigned char *buf, std::size_t n);
 
-// Writes all of p to standard output. With more, the text goes on in a write
-// that follows at once (a full buffer was written out), so a character cut
-// at the end may still be completed; without, the program is about to wait,
-// clear the screen or end. An error ends the program with a message and
-// status 1: output that was lost is never reported as success.
-void write_out(const char *p, std::size_t n, bool more);
+// Writes all of p to standard output. An error ends the program with a
+// message and status 1: output that was lost is never reported as success.
+void write_out(const char *p, std::size_t n);
+
+// The text pauses here: the program is about to wait, clear the screen or
+// end, so nothing written later can complete what was written so far. A
+// system that holds back the start of a character cut at the end of a write
+// shows it now; the others have nothing to do.
+void finish_text();
 
 // Clears the screen and homes the cursor, after everything already written
 // to out. A terminal's clear sequence goes into out with the text around it.

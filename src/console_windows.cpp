@@ -326,10 +326,15 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
   }
 }
 
-void write_out(const char *p, std::size_t n, bool more) {
-  if (!write_handle(state.out, state.out_console, state.out_encoder, p, n) ||
-      (!more &&
-       !finish_handle(state.out, state.out_console, state.out_encoder)))
+void write_out(const char *p, std::size_t n) {
+  if (!write_handle(state.out, state.out_console, state.out_encoder, p, n))
+    fail("standard output", GetLastError());
+}
+
+// A character cut at the end of the last write will not be completed now:
+// it is shown as U+FFFD.
+void finish_text() {
+  if (!finish_handle(state.out, state.out_console, state.out_encoder))
     fail("standard output", GetLastError());
 }
 
