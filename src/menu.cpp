@@ -20,17 +20,18 @@ int menu() {
     cout << "4)Exit.\n\n";
     cout << "Enter your choice : ";
     cin >> ch;
-    clrscr();
-
-    if (!cin) {
-      if (cin.eof())
-        break; // the input has ended: leave as the exit choice does
-      // Not a number: drop the rest of the line and ask again. The choice
-      // read before is not acted on a second time.
+    if (!cin && !cin.eof()) {
+      // Not a number: the rest of the line is dropped while the menu that
+      // asked for it is still on the screen, and the menu is shown again.
+      // The choice read before is not acted on a second time.
       cin.clear();
       cin.ignore_line();
+      clrscr();
       continue;
     }
+    clrscr();
+    if (!cin)
+      break; // the input has ended: leave as the exit choice does
 
     switch (ch) {
     case 1:

@@ -50,14 +50,15 @@ void list::display() {
 // Reads one word and puts it on top of the stack. The word is read before
 // the record is allocated, so that a failed read or a failed allocation
 // leaves nothing behind, and a word that cannot be stored is never left in
-// the input to be taken as the next choice.
+// the input to be taken as the next choice. Every word read is pushed, one
+// whose text is empty (its first byte a NUL) too.
 void list::push() {
   char addel[sizeof data::name] = {}; // what a record holds, and no more
 
   cout << "Enter  element to be added to stack : ";
   cin >> addel;
-  if (addel[0] == '\0')
-    return; // end of input, or a word that stored no text: nothing to push
+  if (!cin)
+    return; // the input ended before any word: nothing is left to list it
 
   node = new (std::nothrow) data;
   if (node == nullptr) {

@@ -38,12 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data,
   menu();
   console::cout.flush();
 
-  // Whatever the input, every stored element is a terminated, non-empty
-  // word of at most 19 bytes.
+  // Whatever the input, every stored element is a terminated word of at
+  // most 19 bytes.
   for (const list::data *e = datalist.top; e != nullptr; e = e->next) {
     const char *end =
         static_cast<const char *>(std::memchr(e->name, '\0', sizeof e->name));
-    if (end == nullptr || end == e->name)
+    if (end == nullptr)
       __builtin_trap();
     for (const char *p = e->name; p < end; ++p)
       if (std::strchr(" \t\n\v\f\r", *p) != nullptr)

@@ -140,8 +140,8 @@ inline const script long_word_cases[] = {
 inline const script nul_cases[] = {
   {{"NulEndsText"}, std::string("1 ab\0cd3\n3\n4\n", 13),
    M + P + M + listing({"ab"}) + M},
-  {{"NulFirstPushesNothing"}, std::string("1 \0abc\n3\n4\n", 11),
-   M + P + M + M},
+  {{"NulFirstPushesAnEmptyElement"}, std::string("1 \0abc\n3\n4\n", 11),
+   M + P + M + listing({""}) + M},
 };
 // clang-format on
 
