@@ -13,12 +13,13 @@ int menu() {
   datalist.top = nullptr;
   while (ch != 4) {
     clrscr();
-    cout << "Your Options : \n";
-    cout << "1)Add an element to stack.\n";
-    cout << "2)Delete an element from stack.\n";
-    cout << "3)Display the elements of stack.\n";
-    cout << "4)Exit.\n\n";
-    cout << "Enter your choice : ";
+    // The menu's six texts, written as one.
+    cout << "Your Options : \n"
+            "1)Add an element to stack.\n"
+            "2)Delete an element from stack.\n"
+            "3)Display the elements of stack.\n"
+            "4)Exit.\n\n"
+            "Enter your choice : ";
     cin >> ch;
     if (!cin && !cin.eof()) {
       // Not a number: the rest of the line is dropped while the menu that
