@@ -155,9 +155,22 @@ private:
     kept = word.substr(0, limit);
     if (kind_ == text::utf8 && word.size() > limit &&
         utf8::is_continuation(static_cast<unsigned char>(word[limit])))
-      kept.resize(utf8::whole_prefix(kept.data(), kept.size()));
+      kept.resize(whole_characters(kept));
     kept = kept.substr(0, kept.find('\0'));
     return read::done;
+  }
+
+  // The kept bytes without the character that the limit cut short: the
+  // last lead byte among the last four, when it promised more bytes than
+  // were kept after it.
+  static std::size_t whole_characters(const std::string &kept) {
+    std::size_t len = kept.size();
+    for (std::size_t i = len; i > 0 && len - i < utf8::max_length;) {
+      unsigned char c = static_cast<unsigned char>(kept[--i]);
+      if (!utf8::is_continuation(c))
+        return len - i < utf8::sequence_length(c) ? i : len;
+    }
+    return len;
   }
 
   const std::string &in_;
