@@ -1,7 +1,7 @@
 // Text at the Windows console, which reads and writes UTF-16 while the
 // program keeps UTF-8: the converters that console_windows.cpp uses, and
-// the joining of a key's surrogate halves. Plain standard C++, so that they
-// are tested on every system.
+// the joining of a key's surrogate halves. Plain standard C++, so that a
+// host test drives them.
 #pragma once
 
 #include <cstddef>
