@@ -18,6 +18,7 @@
 
 #include "console.h"
 #include "console_windows_text.h"
+#include "console_windows_wait.h"
 
 namespace console {
 namespace sys {
@@ -31,6 +32,20 @@ constexpr std::size_t write_chunk = 4096;
 // How long the second half of a key's surrogate pair may take to arrive
 // after its first, in milliseconds.
 constexpr DWORD pair_ms = 100;
+// Console input events are read and written at most this many (40 KiB) at
+// a time: older Windows carried a console call's data through a buffer of
+// 64 KiB.
+constexpr DWORD event_chunk = 2048;
+
+// The key wait's names for the keys that only modify or lock others.
+static_assert(vk::shift == VK_SHIFT && vk::control == VK_CONTROL &&
+                  vk::menu == VK_MENU && vk::capital == VK_CAPITAL &&
+                  vk::lwin == VK_LWIN && vk::rwin == VK_RWIN &&
+                  vk::numlock == VK_NUMLOCK && vk::scroll == VK_SCROLL &&
+                  vk::lshift == VK_LSHIFT && vk::rshift == VK_RSHIFT &&
+                  vk::lcontrol == VK_LCONTROL && vk::rcontrol == VK_RCONTROL &&
+                  vk::lmenu == VK_LMENU && vk::rmenu == VK_RMENU,
+              "virtual-key codes");
 
 // Everything the console learns at start and keeps. setup() makes it afresh,
 // so that calling setup() again starts the streams afresh.
@@ -132,54 +147,101 @@ bool finish_handle(HANDLE h, bool console, text_encoder &encoder) {
   std::exit(1);
 }
 
-// The key-event records that answer a key wait: a key going down, other
-// than a modifier alone.
-bool answers_wait(const INPUT_RECORD &r) {
-  if (r.EventType != KEY_EVENT || !r.Event.KeyEvent.bKeyDown)
-    return false;
-  switch (r.Event.KeyEvent.wVirtualKeyCode) {
-  case VK_SHIFT:
-  case VK_CONTROL:
-  case VK_MENU:
-  case VK_LSHIFT:
-  case VK_RSHIFT:
-  case VK_LCONTROL:
-  case VK_RCONTROL:
-  case VK_LMENU:
-  case VK_RMENU:
-  case VK_CAPITAL:
-  case VK_NUMLOCK:
-  case VK_SCROLL:
-  case VK_LWIN:
-  case VK_RWIN:
-    return false;
-  default:
-    return true;
+// The console input events a key wait holds: those queued when it began,
+// and those that come while it waits, until it gives back to the console
+// the ones that are the line reads'. It grows as needed, so that a wait
+// holds as many events as were typed ahead; without the memory for them,
+// the program ends with a message, as typed input would otherwise be lost.
+class held_events {
+public:
+  held_events() = default;
+  held_events(const held_events &) = delete;
+  held_events &operator=(const held_events &) = delete;
+  ~held_events() { std::free(events_); }
+
+  INPUT_RECORD &operator[](std::size_t i) { return events_[i]; }
+  std::size_t size() const { return size_; }
+  void resize(std::size_t n) { size_ = n; } // never beyond size()
+
+  // Room for n more events at the end; added() counts those put there.
+  INPUT_RECORD *room(std::size_t n) {
+    if (n > capacity_ - size_) {
+      std::size_t capacity = capacity_ + (capacity_ > n ? capacity_ : n);
+      void *p = capacity < SIZE_MAX / sizeof *events_
+                    ? std::realloc(events_, capacity * sizeof *events_)
+                    : nullptr;
+      if (p == nullptr)
+        fail("standard input", ERROR_NOT_ENOUGH_MEMORY);
+      events_ = static_cast<INPUT_RECORD *>(p);
+      capacity_ = capacity;
+    }
+    return events_ + size_;
+  }
+  void added(std::size_t n) { size_ += n; }
+
+private:
+  INPUT_RECORD *events_ = nullptr;
+  std::size_t size_ = 0, capacity_ = 0;
+};
+
+// Takes every event queued at the console into held, without waiting.
+// False when the console is gone.
+bool take_queued(HANDLE h, held_events &held) {
+  for (;;) {
+    DWORD queued = 0, got = 0;
+    if (!GetNumberOfConsoleInputEvents(h, &queued))
+      return false;
+    if (queued == 0)
+      return true;
+    if (queued > event_chunk)
+      queued = event_chunk;
+    if (!ReadConsoleInputW(h, held.room(queued), queued, &got))
+      return false;
+    held.added(got);
   }
 }
 
-// The low half of a surrogate pair whose high half a key wait has just
-// taken: a character outside the BMP comes as two key presses, one for each
-// half, and both are one key. Key releases and other events before it are
-// taken with it; any other key is left for the next read. 0 when no low
-// half comes.
-char16_t low_half(HANDLE h) {
-  for (;;) {
-    if (WaitForSingleObject(h, pair_ms) != WAIT_OBJECT_0)
-      return 0;
-    INPUT_RECORD r;
-    DWORD got = 0;
-    if (!PeekConsoleInputW(h, &r, 1, &got) || got == 0)
-      return 0;
-    bool down = r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown;
-    char16_t u = down ? r.Event.KeyEvent.uChar.UnicodeChar : 0;
-    if (down && !is_low_surrogate(u))
-      return 0;
-    if (!ReadConsoleInputW(h, &r, 1, &got))
-      return 0;
-    if (down)
-      return u;
+// Hands the events back to the console input, in order, after anything
+// still queued there, for the line reads to edit and echo. Once taken,
+// the events are the only copy of what was typed: a console that will not
+// take them back ends the program with a message.
+void give_back(HANDLE h, held_events &held) {
+  for (std::size_t at = 0; at < held.size();) {
+    std::size_t left = held.size() - at;
+    DWORD n = left > event_chunk ? event_chunk : static_cast<DWORD>(left),
+          wrote = 0;
+    if (!WriteConsoleInputW(h, &held[at], n, &wrote))
+      fail("standard input", GetLastError());
+    if (wrote == 0)
+      fail("standard input", ERROR_WRITE_FAULT); // no reason given
+    at += wrote;
   }
+}
+
+key_event event_of(const INPUT_RECORD &r) {
+  key_event e;
+  if (r.EventType != KEY_EVENT)
+    return e;
+  const KEY_EVENT_RECORD &k = r.Event.KeyEvent;
+  e.key = true;
+  e.down = k.bKeyDown;
+  e.vk = k.wVirtualKeyCode;
+  e.ch = k.uChar.UnicodeChar;
+  e.repeat = k.wRepeatCount;
+  return e;
+}
+
+// Puts r at the end of held when the wait gives it back, with the presses
+// the wait left of it.
+void keep(const key_wait::verdict &v, const INPUT_RECORD &r,
+          held_events &held) {
+  if (!v.give_back)
+    return;
+  INPUT_RECORD *at = held.room(1);
+  *at = r;
+  if (at->EventType == KEY_EVENT)
+    at->Event.KeyEvent.wRepeatCount = v.repeat;
+  held.added(1);
 }
 
 // The console input a key is read from: standard input when it is the
@@ -194,72 +256,6 @@ HANDLE key_handle() {
     state.conin = is_console(h) ? h : INVALID_HANDLE_VALUE;
   }
   return state.conin == INVALID_HANDLE_VALUE ? nullptr : state.conin;
-}
-
-bool is_enter(const INPUT_RECORD &r) {
-  return r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown &&
-         r.Event.KeyEvent.uChar.UnicodeChar == u'\r';
-}
-
-// Lines typed ahead of a key wait, complete with their Enter, belong to the
-// line reads, as they would had the program read them a moment earlier:
-// the console's queued key events up to the last Enter are taken, as the
-// text of whole lines, edited as the console edits a line being typed
-// (Backspace takes back a character, Esc the whole line). The console
-// never echoed them, as nothing was reading, and they are not echoed now.
-// What is typed at the wait, or ahead of it without Enter, answers it.
-// Takes as many events as are peeked at once; false when it took none.
-bool take_typed_lines_once(HANDLE h, input &in) {
-  static INPUT_RECORD queued[512];
-  static char16_t text[2 * 512];
-  DWORD n = 0;
-  if (!PeekConsoleInputW(h, queued, sizeof queued / sizeof *queued, &n))
-    return false;
-  DWORD lines_end = 0; // the events up to and with the last Enter
-  for (DWORD i = 0; i < n; ++i)
-    if (is_enter(queued[i]))
-      lines_end = i + 1;
-  std::size_t len = 0, line_start = 0;
-  for (DWORD i = 0; i < lines_end; ++i) {
-    const KEY_EVENT_RECORD &k = queued[i].Event.KeyEvent;
-    if (queued[i].EventType != KEY_EVENT || !k.bKeyDown)
-      continue;
-    char16_t c = k.uChar.UnicodeChar;
-    for (WORD r = 0;
-         r < k.wRepeatCount && len + 2 <= sizeof text / sizeof *text; ++r) {
-      if (c == u'\r') {
-        text[len++] = u'\r';
-        text[len++] = u'\n';
-        line_start = len;
-      } else if (c == u'\b') {
-        if (len > line_start && is_low_surrogate(text[len - 1]))
-          --len;
-        if (len > line_start)
-          --len;
-      } else if (c == 0x1B) {
-        len = line_start;
-      } else if (c != 0) {
-        text[len++] = c;
-      }
-    }
-  }
-  std::size_t room = 0;
-  unsigned char *at = in.spare(room);
-  if (lines_end == 0 || room < line_decoder::max_bytes(len))
-    return false;
-  DWORD taken = 0;
-  if (!ReadConsoleInputW(h, queued, lines_end, &taken) || taken != lines_end)
-    return false;
-  in.added(state.decoder.decode(text, len, reinterpret_cast<char *>(at)));
-  if (!state.decoder.ended())
-    return true;
-  in.ends_after();
-  return false;
-}
-
-void take_typed_lines(HANDLE h, input &in) {
-  while (take_typed_lines_once(h, in)) {
-  }
 }
 
 } // namespace
@@ -360,25 +356,44 @@ void clear(output &out) {
   SetConsoleCursorPosition(state.out, home);
 }
 
-int wait_key(output &, input &in) {
+// The events queued when the wait begins are taken out of the console;
+// once the wait is answered, those of whole lines typed ahead and whatever
+// followed the answering key go back to it, followed by anything typed
+// meanwhile. So the console's own line editing edits and echoes those lines
+// at the prompt that reads them, as if they had been typed there, and no
+// line is parsed here. Which events are which, console_windows_wait.h says.
+int wait_key(output &, input &) {
   HANDLE h = key_handle();
   if (h == nullptr)
     return no_key;
-  if (state.in_console)
-    take_typed_lines(h, in);
-  for (;;) {
+  held_events held;
+  if (!take_queued(h, held))
+    return no_key; // the console is gone: there is no key to wait for
+  key_wait wait(state.in_console);
+  for (std::size_t i = 0; i < held.size(); ++i)
+    wait.queued(event_of(held[i]));
+  // The lines stay where they are; of the events after them, those that
+  // the wait gives back move up over those that it takes.
+  std::size_t ahead = held.size();
+  held.resize(wait.lines());
+  for (std::size_t i = held.size(); i < ahead; ++i)
+    keep(wait.take(event_of(held[i])), INPUT_RECORD(held[i]), held);
+  while (!wait.answered()) {
+    if (wait.pairing() && WaitForSingleObject(h, pair_ms) != WAIT_OBJECT_0) {
+      wait.no_low_half();
+      break;
+    }
     INPUT_RECORD r;
     DWORD got = 0;
     if (!ReadConsoleInputW(h, &r, 1, &got))
       return no_key; // the console is gone: there is no key to wait for
-    if (got != 1 || !answers_wait(r))
-      continue;
-    char16_t u = r.Event.KeyEvent.uChar.UnicodeChar;
-    if (!is_high_surrogate(u))
-      return u;
-    char16_t low = low_half(h);
-    return low != 0 ? static_cast<int>(join_surrogates(u, low)) : u;
+    if (got == 1)
+      keep(wait.take(event_of(r)), r, held);
   }
+  // The console being gone, there is nothing to give the events back to.
+  if (held.size() > 0 && take_queued(h, held))
+    give_back(h, held);
+  return wait.key();
 }
 
 } // namespace sys

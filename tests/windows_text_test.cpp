@@ -2,14 +2,20 @@
 // that the program keeps, with Ctrl-Z at the start of a line as the end of
 // the input, and the program's UTF-8 to the UTF-16 the console writes. Each
 // case feeds its pieces one call at a time, as reads and writes would.
+// Then the key wait over the console's input events: which are the line
+// reads', which key answers, and what goes back to the console.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "console_windows_text.h"
+#include "console_windows_wait.h"
 #include "named_case.h"
 
+using console::sys::key_event;
+using console::sys::key_wait;
 using console::sys::line_decoder;
 using console::sys::text_encoder;
 using testing_support::case_name;
@@ -103,5 +109,222 @@ INSTANTIATE_TEST_SUITE_P(Console, TextEncoder, ::testing::Values(
             u"abc\u00e9", true}),
     case_name());
 // clang-format on
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The key wait
+// ---------------------------------------------------------------------------
+
+namespace console {
+namespace sys {
+
+bool operator==(const key_event &a, const key_event &b) {
+  return a.key == b.key && a.down == b.down && a.vk == b.vk && a.ch == b.ch &&
+         a.repeat == b.repeat;
+}
+
+void PrintTo(const key_event &e, std::ostream *os) {
+  if (!e.key) {
+    *os << "{other}";
+    return;
+  }
+  *os << "{" << (e.down ? "down" : "up") << " vk " << e.vk << " ch "
+      << static_cast<unsigned>(e.ch) << " x" << e.repeat << "}";
+}
+
+} // namespace sys
+} // namespace console
+
+namespace {
+
+namespace vk = console::sys::vk;
+using events = std::vector<key_event>;
+
+constexpr unsigned short vk_back = 0x08, vk_return = 0x0D, vk_escape = 0x1B,
+                         vk_home = 0x24, vk_left = 0x25, vk_delete = 0x2E;
+
+key_event down(char16_t ch, unsigned short code = 0,
+               unsigned short repeat = 1) {
+  return {true, true, code, ch, repeat};
+}
+key_event up(char16_t ch, unsigned short code = 0) {
+  return {true, false, code, ch, 1};
+}
+key_event named_down(unsigned short code) {
+  return down(0, code);
+}
+// A mouse, focus, menu or size event.
+key_event other() {
+  return {};
+}
+
+// The presses of text's keys, each going down and up; CR is Enter.
+events typed(const std::u16string &text) {
+  events e;
+  for (char16_t c : text) {
+    unsigned short code = c == u'\r' ? vk_return : 0;
+    e.push_back(down(c, code));
+    e.push_back(up(c, code));
+  }
+  return e;
+}
+
+events operator+(events a, const events &b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+events repeated(const events &e, int times) {
+  events all;
+  for (int i = 0; i < times; ++i)
+    all.insert(all.end(), e.begin(), e.end());
+  return all;
+}
+
+// A line of n different letters.
+std::u16string letters(std::size_t n) {
+  std::u16string s;
+  for (std::size_t i = 0; i < n; ++i)
+    s += static_cast<char16_t>(u'a' + i % 26);
+  return s;
+}
+
+struct wait_case : testing_support::named_case {
+  bool lines;    // standard input is the console, so lines are the line reads'
+  events queued; // queued when the wait began
+  events live;   // come while it waits, as many as it reads
+  std::size_t lines_kept; // of queued, from the first
+  int key;
+  events given_back; // after the lines, in order
+  std::size_t live_read;
+};
+
+class KeyWait : public ::testing::TestWithParam<wait_case> {};
+
+// Does what console_windows.cpp does: shows the wait what was queued, keeps
+// the lines, offers it the rest and then what comes, until it is answered;
+// a low half that never comes is given up once nothing more comes.
+TEST_P(KeyWait, KeepsLinesAndAnswersWithTheFirstKeyAfterThem) {
+  const wait_case &c = GetParam();
+  key_wait wait(c.lines);
+  for (const key_event &e : c.queued)
+    wait.queued(e);
+  EXPECT_EQ(wait.lines(), c.lines_kept);
+  events back;
+  auto offer = [&](key_event e) {
+    key_wait::verdict v = wait.take(e);
+    if (!v.give_back)
+      return;
+    if (e.key)
+      e.repeat = v.repeat;
+    back.push_back(e);
+  };
+  for (std::size_t i = wait.lines(); i < c.queued.size(); ++i)
+    offer(c.queued[i]);
+  std::size_t read = 0;
+  while (!wait.answered() && read < c.live.size())
+    offer(c.live[read++]);
+  if (wait.pairing())
+    wait.no_low_half();
+  EXPECT_EQ(wait.key(), c.key);
+  EXPECT_EQ(back, c.given_back);
+  EXPECT_EQ(read, c.live_read);
+}
+
+const std::u16string long_line = letters(300) + u"\r3\r";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Console, KeyWait, ::testing::Values(
+    wait_case{{"KeyTypedAtTheWait"}, true, {}, typed(u"k"), 0, 'k', {}, 1},
+    wait_case{{"ModifiersReleasesAndOtherEventsNeverAnswer"}, true, {},
+              {down(0, vk::shift), other(), up(u'x'), down(u'y')}, 0, 'y',
+              {}, 4},
+    wait_case{{"NothingAnswersWhileOnlyModifiersCome"}, true, {},
+              {down(0, vk::control), down(0, vk::rmenu)}, 0,
+              console::no_key, {}, 2},
+    // Every event up to and with the last Enter; that Enter's release,
+    // before the key, goes with the wait.
+    wait_case{{"WholeLinesQueuedAreTheLineReads"}, true, typed(u"1\rab\r"),
+              typed(u"k"), 9, 'k', {}, 1},
+    // The console edits these, at the prompt that reads them.
+    wait_case{{"EditingKeysInLinesAreTheLineReadsToo"}, true,
+              typed(u"ab") + events{named_down(vk_left), up(0, vk_left)} +
+                  typed(u"c") + events{named_down(vk_home),
+                                       named_down(vk_delete),
+                                       down(u'\b', vk_back),
+                                       down(0x1B, vk_escape)} +
+                  typed(u"\r"),
+              typed(u"k"), 13, 'k', {}, 1},
+    wait_case{{"LineOfThreeHundredKeys"}, true, typed(long_line) + typed(u"k"),
+              {}, 2 * long_line.size() - 1, 'k', {up(u'k')}, 0},
+    wait_case{{"ThousandsOfLines"}, true,
+              repeated(typed(u"1\rw\r"), 5000) + typed(u"k"), {},
+              8 * 5000 - 1, 'k', {up(u'k')}, 0},
+    wait_case{{"TextAfterTheLastEnterAnswersWithItsFirstKey"}, true,
+              typed(u"1\rab"), {}, 3, 'a', events{up(u'a')} + typed(u"b"), 0},
+    wait_case{{"KeyWithoutACharacterAfterTheLinesAnswers"}, true,
+              typed(u"1\r") + events{named_down(vk_left), up(0, vk_left)} +
+                  typed(u"2"),
+              {}, 3, console::no_char, events{up(0, vk_left)} + typed(u"2"),
+              0},
+    wait_case{{"EverythingAfterTheKeyIsGivenBackWhole"}, true,
+              typed(u"1\r") + events{down(u'k'), other(), down(u'x', 0, 3)},
+              {}, 3, 'k', {other(), down(u'x', 0, 3)}, 0},
+    wait_case{{"NoLinesWhenStandardInputIsNotTheConsole"}, false,
+              typed(u"1\r"), {}, 0, '1', events{up(u'1')} + typed(u"\r"), 0},
+    // A key held down is one event that repeats it.
+    wait_case{{"RepeatedKeyAnswersWithOnePressAndGivesBackTheRest"}, true,
+              typed(u"1\r") + events{down(u'a', 0, 1100), up(u'a')}, {}, 3,
+              'a', {down(u'a', 0, 1099), up(u'a')}, 0},
+    wait_case{{"RepeatedKeyInALineIsTheLineReads"}, true,
+              events{down(u'a', 0, 1100), up(u'a')} + typed(u"\r"),
+              typed(u"k"), 3, 'k', {}, 1},
+    wait_case{{"RepeatedEnterEndsLines"}, true,
+              {down(u'\r', vk_return, 3)}, typed(u"k"), 1, 'k', {}, 1},
+    wait_case{{"RepeatCountOfZeroIsOnePress"}, true, {down(u'a', 0, 0)}, {},
+              0, 'a', {}, 0},
+    // A key outside the BMP: one press for each half of its pair.
+    wait_case{{"SurrogatePairQueued"}, true,
+              typed(u"1\r") + typed(u"\U0001F600") + typed(u"x"), {}, 3,
+              0x1F600, events{up(0xDE00)} + typed(u"x"), 0},
+    wait_case{{"SurrogatePairAtTheWait"}, true, {},
+              {down(0xD83D), up(0xD83D), other(), down(0xDE00), up(0xDE00)},
+              0, 0x1F600, {}, 4},
+    wait_case{{"HighHalfEndedByAnotherKey"}, true, {},
+              {down(0xD83D), down(u'x'), up(u'x')}, 0, 0xD83D, {down(u'x')},
+              2},
+    wait_case{{"HighHalfWhoseLowHalfNeverComes"}, true, {}, {down(0xD83D)}, 0,
+              0xD83D, {}, 1},
+    wait_case{{"RepeatedHighHalfIsAHalfAlone"}, true,
+              {down(0xD83D, 0, 2), down(0xDE00)}, {}, 0, 0xD83D,
+              {down(0xD83D, 0, 1), down(0xDE00)}, 0},
+    wait_case{{"RepeatedLowHalfGivesBackItsOtherPresses"}, true,
+              {down(0xD83D), down(0xDE00, 0, 3)}, {}, 0, 0x1F600,
+              {down(0xDE00, 0, 2)}, 0},
+    wait_case{{"LowHalfAloneAnswers"}, true, {down(0xDE00)}, {}, 0, 0xDE00,
+              {}, 0}),
+    testing_support::case_name());
+// clang-format on
+
+// The keys that only modify or lock others never answer a wait; every other
+// key going down answers it, and no release does.
+TEST(KeyWaitKeys, OnlyModifiersAndLocksNeverAnswer) {
+  const unsigned short modifiers[] = {
+      vk::shift,    vk::control,  vk::menu,   vk::capital, vk::lwin,
+      vk::rwin,     vk::numlock,  vk::scroll, vk::lshift,  vk::rshift,
+      vk::lcontrol, vk::rcontrol, vk::lmenu,  vk::rmenu};
+  for (unsigned short code : modifiers) {
+    SCOPED_TRACE(code);
+    EXPECT_FALSE(console::sys::answers_wait(down(0, code)));
+  }
+  for (unsigned short code : {vk_back, vk_return, vk_escape, vk_home, vk_left,
+                              vk_delete, static_cast<unsigned short>(0x41)}) {
+    SCOPED_TRACE(code);
+    EXPECT_TRUE(console::sys::answers_wait(down(0, code)));
+    EXPECT_FALSE(console::sys::answers_wait(up(0, code)));
+  }
+  EXPECT_FALSE(console::sys::answers_wait(other()));
+}
 
 } // namespace

@@ -1,0 +1,173 @@
+// The key wait at the Windows console, over the console's input events:
+// which of those queued when the wait begins belong to the line reads,
+// which key answers the wait, and which events go back to the console for
+// the line reads once it is answered. Plain standard C++, so that a host
+// test drives it by a table; console_windows.cpp reads and writes the
+// events and does what this says.
+//
+// Lines are never parsed here: the events of whole lines typed ahead go
+// back to the console as they were typed, and the console's own line
+// editing then edits and echoes them at the prompt that reads them, as if
+// they were typed there.
+#pragma once
+
+#include <cstddef>
+
+#include "console.h"
+#include "console_windows_text.h"
+
+namespace console {
+namespace sys {
+
+// One console input event, as far as the key wait looks at it.
+struct key_event {
+  bool key = false; // a key event; the others are mouse, focus, menu, size
+  bool down = false;
+  unsigned short vk = 0; // its virtual-key code
+  char16_t ch = 0;       // the character it types; 0 for none
+  unsigned short repeat = 1;
+};
+
+// The virtual-key codes of the keys that only modify or lock others.
+namespace vk {
+constexpr unsigned short shift = 0x10, control = 0x11, menu = 0x12,
+                         capital = 0x14, lwin = 0x5B, rwin = 0x5C,
+                         numlock = 0x90, scroll = 0x91, lshift = 0xA0,
+                         rshift = 0xA1, lcontrol = 0xA2, rcontrol = 0xA3,
+                         lmenu = 0xA4, rmenu = 0xA5;
+} // namespace vk
+
+constexpr bool is_modifier(unsigned short code) {
+  switch (code) {
+  case vk::shift:
+  case vk::control:
+  case vk::menu:
+  case vk::capital:
+  case vk::lwin:
+  case vk::rwin:
+  case vk::numlock:
+  case vk::scroll:
+  case vk::lshift:
+  case vk::rshift:
+  case vk::lcontrol:
+  case vk::rcontrol:
+  case vk::lmenu:
+  case vk::rmenu:
+    return true;
+  default:
+    return false;
+  }
+}
+
+// A key going down, other than one that only modifies or locks others: a
+// key that a person pressed, and so one that answers a wait.
+constexpr bool answers_wait(const key_event &e) {
+  return e.key && e.down && !is_modifier(e.vk);
+}
+
+// Enter going down: where the console's line editing ends a line.
+constexpr bool ends_line(const key_event &e) {
+  return e.key && e.down && e.ch == u'\r';
+}
+
+// How many presses of its key an event stands for: the console counts a
+// key held down as one event that repeats it; a count of 0 is still one.
+constexpr unsigned short presses(const key_event &e) {
+  return e.repeat == 0 ? 1 : e.repeat;
+}
+
+// One key wait. The system shows it the events queued when the wait began
+// (queued()), then offers it each event after the lines, queued or newly
+// come, until it is answered (take()); events that come later still are
+// the line reads' too.
+class key_wait {
+public:
+  // lines: standard input is this console, so that whole lines typed
+  // ahead of the wait are the line reads'. Otherwise every queued key is
+  // typed at the wait.
+  explicit key_wait(bool lines) : lines_(lines) {}
+
+  // Notes one of the events that were queued when the wait began, in order.
+  void queued(const key_event &e) {
+    ++queued_;
+    if (lines_ && ends_line(e))
+      lines_end_ = queued_;
+  }
+
+  // How many of the queued events, from the first, are whole lines typed
+  // ahead: every one up to and with the last Enter. They go back to the
+  // console as they are, so that they never answer the wait; what comes
+  // after them, typed ahead without Enter, answers it with its first key,
+  // as a key typed at the wait does.
+  std::size_t lines() const { return lines_end_; }
+
+  // What becomes of an event: taken with the wait, or given back to the
+  // console with repeat presses of its key (for a key event; any other
+  // event goes back as it is).
+  struct verdict {
+    bool give_back = false;
+    unsigned short repeat = 0;
+  };
+
+  // Decides an event after the lines. The first key pressed answers the
+  // wait with one press: the rest of its presses are given back. A key
+  // outside the BMP comes as two presses, one for each half of its
+  // surrogate pair: the low half that follows the high one is the same
+  // key, and the releases and other events between them go with it; any
+  // other key ends the pair, and the high half alone is the key. Before
+  // the key, events that answer nothing are taken; after it, everything is
+  // given back.
+  verdict take(const key_event &e) {
+    switch (state_) {
+    case state::waiting:
+      if (!answers_wait(e))
+        return {};
+      key_ = e.ch;
+      state_ = is_high_surrogate(e.ch) && presses(e) == 1 ? state::pairing
+                                                          : state::answered;
+      return rest(e);
+    case state::pairing:
+      if (!(e.key && e.down))
+        return {};
+      state_ = state::answered;
+      if (!is_low_surrogate(e.ch))
+        return {true, e.repeat};
+      key_ =
+          static_cast<int>(join_surrogates(static_cast<char16_t>(key_), e.ch));
+      return rest(e);
+    case state::answered:
+      break;
+    }
+    return {true, e.repeat};
+  }
+
+  bool answered() const { return state_ == state::answered; }
+  // The high half of a pair has answered: its low half may be on its way.
+  bool pairing() const { return state_ == state::pairing; }
+  // No low half came in time: the high half alone is the key.
+  void no_low_half() {
+    if (state_ == state::pairing)
+      state_ = state::answered;
+  }
+
+  // The answering key's character code, as getch() returns it; no_key
+  // before it is answered.
+  int key() const { return state_ == state::waiting ? no_key : key_; }
+
+private:
+  enum class state { waiting, pairing, answered };
+
+  // The presses of e beyond the one that answered, given back.
+  static verdict rest(const key_event &e) {
+    unsigned short more = static_cast<unsigned short>(presses(e) - 1);
+    return {more > 0, more};
+  }
+
+  bool lines_;
+  std::size_t queued_ = 0, lines_end_ = 0;
+  state state_ = state::waiting;
+  int key_ = no_key;
+};
+
+} // namespace sys
+} // namespace console
