@@ -8,7 +8,10 @@
 // stops the program as any terminal access from there would, until a shell
 // brings it to the foreground. While the wait has the terminal in single-key
 // mode, every way out puts the modes back first: the key, a signal that ends
-// or stops the program, and an error that ends it.
+// or stops the program, and an error that ends it. What is decided here
+// (which signals, what after each, when lines typed ahead are taken, what
+// the screen shows) is decided in the console_posix_*.h headers; this file
+// makes the system calls.
 #include "console_sys.h"
 
 #include <cerrno>
@@ -30,8 +33,10 @@
 #include <term.h>
 
 #include "console.h"
+#include "console_posix_input.h"
 #include "console_posix_keys.h"
 #include "console_posix_screen.h"
+#include "console_posix_signals.h"
 
 namespace console {
 namespace sys {
@@ -42,66 +47,6 @@ class terminal_mode;
 
 // How the terminal's keyboard encodes characters, as its locale says.
 enum class charset { single_byte, utf8, multibyte };
-
-// Signal numbers are below this bound, here and in the flags the handler
-// sets; a number at or past it is never taken over.
-constexpr int signal_limit = 128;
-
-// The signals that a key wait takes over while the terminal is in single-key
-// mode: every one that can be caught and whose default action ends the
-// program, the three that stop it, and SIGCONT.
-struct signal_list {
-  int sig[signal_limit];
-  std::size_t count = 0;
-
-  signal_list() {
-    const int ends[] = {
-      SIGHUP,
-      SIGINT,
-      SIGQUIT,
-      SIGILL,
-      SIGTRAP,
-      SIGABRT,
-      SIGBUS,
-      SIGFPE,
-      SIGUSR1,
-      SIGSEGV,
-      SIGUSR2,
-      SIGPIPE,
-      SIGALRM,
-      SIGTERM,
-      SIGXCPU,
-      SIGXFSZ,
-      SIGVTALRM,
-      SIGPROF,
-      SIGSYS,
-#if defined(__linux__) // these three end a program only on Linux
-      SIGSTKFLT,
-      SIGIO,
-      SIGPWR,
-#endif
-#ifdef SIGEMT
-      SIGEMT,
-#endif
-    };
-    for (int s : ends)
-      add(s);
-#ifdef SIGRTMIN
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
-      add(s);
-#endif
-    add(SIGTSTP);
-    add(SIGTTIN);
-    add(SIGTTOU);
-    add(SIGCONT);
-  }
-
-  // The one check of the bound: a signal past it is left as it is.
-  void add(int s) {
-    if (s > 0 && s < signal_limit && count < signal_limit)
-      sig[count++] = s;
-  }
-};
 
 // Everything the console learns at start and keeps. setup() makes it afresh,
 // so that calling setup() again starts the streams afresh. The signal
@@ -127,10 +72,14 @@ struct console_state {
   terminal_mode *changed_mode = nullptr; // the modes to put back on an error
   // What the screen shows, kept where standard output is a terminal. The
   // first unrecorded bytes of the next write are those up to and with the
-  // last clear, which the screen no longer shows.
+  // last clear, which the screen no longer shows; cleared says that the
+  // next write takes a clear to the screen.
   bool records = false;
   screen_record screen;
   std::size_t unrecorded = 0;
+  bool cleared = false;
+  // Lines taken ahead of key waits, which the line reads take first.
+  typed_lines typed;
 };
 
 console_state state;
@@ -261,17 +210,23 @@ void repaint(output &out) {
   state.screen.keep_screenful(w.ws_row, w.ws_col);
   put_clear(out);
   state.unrecorded = out.buffered();
+  state.cleared = true;
   out.flush();
   write_all(state.screen.text(), state.screen.size());
 }
 
-// ---------------------------------------------------------------------------
-// Signals during a key wait
-// ---------------------------------------------------------------------------
-
-bool is_stop(int sig) {
-  return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
+// How many bytes typed at standard input's terminal wait to be read: in
+// line mode, those of its whole lines.
+std::size_t typed_waiting() {
+  int n = 0;
+  return ::ioctl(STDIN_FILENO, FIONREAD, &n) == 0 && n > 0
+             ? static_cast<std::size_t>(n)
+             : 0;
 }
+
+// ---------------------------------------------------------------------------
+// Signals during a wait
+// ---------------------------------------------------------------------------
 
 // One flag per signal number, set by the handler and taken by the wait.
 volatile sig_atomic_t caught[signal_limit];
@@ -291,27 +246,29 @@ void catch_signal(int sig) {
   sigaction(sig, &catcher, nullptr);
 }
 
-// The signals of the list, taken over for the length of one key wait: all
-// of them blocked, so that none can slip in between a check and the wait,
-// and those that are ours caught, to be let through only while the wait
-// waits. A signal that whoever started the program ignores or blocks is
-// left that way. The destructor puts back every action and the mask.
+// The signals of a list, taken over for the length of one wait: all of
+// them blocked, so that none can slip in between a check and the wait, and
+// those that are ours caught, to be let through only while the wait waits
+// (or reads). The destructor puts back every action and the mask. An empty
+// list changes nothing.
 class signal_takeover {
 public:
-  signal_takeover() {
-    const signal_list &list = state.signals;
+  explicit signal_takeover(const signal_list &list) : list_(list) {
+    if (list.count == 0)
+      return;
     sigset_t block;
     sigemptyset(&block);
     for (std::size_t i = 0; i < list.count; ++i)
       sigaddset(&block, list.sig[i]);
     sigprocmask(SIG_BLOCK, &block, &old_mask_);
-    wait_mask_ = old_mask_;
+    wait_mask_ = held_mask_ = old_mask_;
     for (std::size_t i = 0; i < list.count; ++i) {
       int sig = list.sig[i];
+      sigaddset(&held_mask_, sig);
       caught[sig] = 0;
       sigaction(sig, nullptr, &old_actions_[i]);
-      ours_[i] = old_actions_[i].sa_handler != SIG_IGN &&
-                 !sigismember(&old_mask_, sig);
+      ours_[i] = takes_over(old_actions_[i].sa_handler == SIG_IGN,
+                            sigismember(&old_mask_, sig) == 1);
       if (!ours_[i])
         continue;
       catch_signal(sig);
@@ -320,10 +277,11 @@ public:
   }
 
   ~signal_takeover() {
-    const signal_list &list = state.signals;
-    for (std::size_t i = 0; i < list.count; ++i)
+    if (list_.count == 0)
+      return;
+    for (std::size_t i = 0; i < list_.count; ++i)
       if (ours_[i])
-        sigaction(list.sig[i], &old_actions_[i], nullptr);
+        sigaction(list_.sig[i], &old_actions_[i], nullptr);
     sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
   }
 
@@ -331,21 +289,36 @@ public:
   signal_takeover &operator=(const signal_takeover &) = delete;
 
   // The mask to wait under: the one found at start, with ours let through.
-  const sigset_t *wait_mask() const { return &wait_mask_; }
+  const sigset_t *wait_mask() const {
+    return list_.count == 0 ? nullptr : &wait_mask_;
+  }
+
+  // Runs f under the mask to wait under, and returns what it returns.
+  template <class F> auto let_through(F f) {
+    if (list_.count != 0)
+      sigprocmask(SIG_SETMASK, &wait_mask_, nullptr);
+    auto result = f();
+    int error = errno;
+    if (list_.count != 0)
+      sigprocmask(SIG_SETMASK, &held_mask_, nullptr);
+    errno = error;
+    return result;
+  }
 
   // Whether the wait catches sig, rather than leaving it as whoever started
   // the program had it.
   bool ours(int sig) const {
-    std::size_t i = index_of(sig);
-    return i < state.signals.count && ours_[i];
+    std::size_t i = 0;
+    while (i < list_.count && list_.sig[i] != sig)
+      ++i;
+    return i < list_.count && ours_[i];
   }
 
   // The first signal of the list that was caught since it was last taken,
   // or 0 when there is none.
   int take_caught() {
-    const signal_list &list = state.signals;
-    for (std::size_t i = 0; i < list.count; ++i) {
-      int sig = list.sig[i];
+    for (std::size_t i = 0; i < list_.count; ++i) {
+      int sig = list_.sig[i];
       if (caught[sig]) {
         caught[sig] = 0;
         return sig;
@@ -385,15 +358,8 @@ public:
   }
 
 private:
-  std::size_t index_of(int sig) const {
-    const signal_list &list = state.signals;
-    std::size_t i = 0;
-    while (i < list.count && list.sig[i] != sig)
-      ++i;
-    return i;
-  }
-
-  sigset_t old_mask_{}, wait_mask_{};
+  const signal_list &list_;
+  sigset_t old_mask_{}, wait_mask_{}, held_mask_{};
   struct sigaction old_actions_[signal_limit] {};
   bool ours_[signal_limit] = {};
 };
@@ -427,19 +393,17 @@ int key_fd() {
 // its terminal, and the call returns once the shell has continued it, in
 // the foreground or not. Meanwhile the program's other signals come through,
 // and each takes its default action at once, as nothing of the terminal's
-// is changed yet. False when the program can never become the foreground
-// job this way: SIGTTOU is ignored or blocked by whoever started it, or its
-// group is orphaned (the access fails instead). waited tells whether the
-// program was in the background: whoever had the terminal meanwhile may
-// have written over the screen.
+// is changed yet. False when the program cannot become the foreground job
+// this way, or its group is orphaned (the access fails instead). waited
+// tells whether the program was in the background: whoever had the
+// terminal meanwhile may have written over the screen.
 bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
   waited = false;
   for (;;) {
-    pid_t job = ::tcgetpgrp(fd);
-    if (job == ::getpgrp())
-      return true;
-    if (job < 0 || !signals.ours(SIGTTOU))
-      return false;
+    claim c =
+        claim_terminal(::tcgetpgrp(fd), ::getpgrp(), signals.ours(SIGTTOU));
+    if (c != claim::wait)
+      return c == claim::have;
     waited = true;
     int done = 0;
     signals.with_default(
@@ -447,38 +411,50 @@ bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
     if (done != 0 && errno != EINTR)
       return false;
     for (int sig; (sig = signals.take_caught()) != 0;)
-      if (sig != SIGCONT)
+      if (takes_default(sig))
         signals.act_as_default(sig);
   }
 }
 
-// Lines typed ahead of a key wait, complete with their Enter, belong to the
-// line reads, as they would had the program read them a moment earlier:
-// while the terminal is still in line mode, where nothing but a complete
-// line (or the end of the input, Ctrl-D) is ever ready to be read, whatever
-// is ready is taken into the input. What is typed at the wait, or ahead of
-// it without Enter, answers it. They are not added to the record of the
-// screen: the terminal echoed them as they were typed, before the screen
-// was last cleared.
-void take_typed_lines(int fd, input &in) {
-  for (;;) {
-    pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0)
-      return;
-    std::size_t room = 0;
-    unsigned char *at = in.spare(room);
-    if (room == 0)
-      return;
-    ssize_t got = ::read(fd, at, room);
-    if (got > 0) {
-      in.added(static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      in.ends_after();
-      return;
-    } else if (errno != EINTR) {
-      return;
+// Room for one read of a terminal's line: its line queue holds 4 KiB.
+constexpr std::size_t line_room = 4096;
+
+// Takes the lines typed ahead on standard input, which a key wait is about
+// to read a key from, into those kept for the line reads, as the rules of
+// console_posix_input.h say. shown tells whether the program had the screen
+// while they were typed, so that the echo of those typed since the last
+// clear stands on it; else the shell had it. With no memory left for them,
+// the program ends with a message rather than lose a line unsaid.
+void take_typed_lines(int fd, bool shown) {
+  using step = drain_steps::step;
+  drain_steps steps;
+  for (step next = step::wait; next != step::stop;) {
+    if (next == step::wait) {
+      pollfd p{fd, POLLIN, 0};
+      int n = ::poll(&p, 1, steps.wait_ms());
+      next = steps.after_wait(n, n < 0 && errno == EINTR,
+                              (p.revents & POLLIN) != 0);
+      continue;
     }
+    char *at = state.typed.room(line_room);
+    if (at == nullptr) {
+      errno = ENOMEM;
+      fail("lines typed ahead");
+    }
+    ssize_t got = ::read(fd, at, line_room);
+    next =
+        steps.after_read(got, got < 0 && (errno == EINTR || errno == EAGAIN));
+    if (got <= 0)
+      continue;
+    std::size_t n = static_cast<std::size_t>(got);
+    state.typed.added(n);
+    if (shown && state.echoes)
+      state.screen.add_typed(at, n, state.echoctl);
+    else
+      state.screen.skip_typed(n);
   }
+  if (steps.ended())
+    state.typed.ends();
 }
 
 // Single-key mode on the terminal a key is read from, for the length of one
@@ -493,17 +469,14 @@ public:
   terminal_mode &operator=(const terminal_mode &) = delete;
 
   // Takes the terminal for the wait: waits to be its foreground job, learns
-  // the modes to put back, takes the lines typed ahead on standard input
-  // into in, and enters single-key mode, repainting the screen if the
-  // program had to wait in the background. False when the terminal cannot
-  // be had.
-  bool start(signal_takeover &signals, output &out, input &in) {
+  // the modes to put back, and enters single-key mode, repainting the
+  // screen if the program had to wait in the background. False when the
+  // terminal cannot be had.
+  bool start(signal_takeover &signals, output &out) {
     bool waited = false;
     known_ = claim_foreground(fd_, signals, waited) &&
              ::tcgetattr(fd_, &saved_) == 0;
-    if (known_ && fd_ == STDIN_FILENO && (saved_.c_lflag & ICANON) != 0)
-      take_typed_lines(fd_, in);
-    if (!enter())
+    if (!enter(!waited))
       return false;
     if (waited)
       repaint(out);
@@ -513,10 +486,15 @@ public:
   // Unechoed, one byte at a time, and without output flow control, so that
   // Ctrl-S and Ctrl-Q are keys like any other. Signals from the keyboard
   // stay on, so that Ctrl-C, Ctrl-\ and Ctrl-Z work here as they do
-  // anywhere else.
-  bool enter() {
-    if (!known_)
+  // anywhere else. Every entry first takes the lines typed ahead, which
+  // would answer the wait once the terminal is out of line mode; shown says
+  // whether they were typed on the program's screen.
+  bool enter(bool shown) {
+    termios now{};
+    if (!known_ || ::tcgetattr(fd_, &now) != 0)
       return false;
+    if (takes_typed_lines(fd_ == STDIN_FILENO, (now.c_lflag & ICANON) != 0))
+      take_typed_lines(fd_, shown);
     termios raw = saved_;
     raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
     raw.c_iflag &= ~IXON;
@@ -547,7 +525,7 @@ public:
     raw_ = false; // the modes are no longer ours to put back
     state.changed_mode = nullptr;
     bool waited = false;
-    if (!claim_foreground(fd_, signals, waited) || !enter())
+    if (!claim_foreground(fd_, signals, waited) || !enter(false))
       return false;
     repaint(out);
     return true;
@@ -568,10 +546,10 @@ void restore_terminal() {
 // back in turn when it ends.
 class key_wait {
 public:
-  key_wait(int fd, output &out, input &in)
-      : fd_(fd), mode_(fd), out_(out), in_(in) {}
+  key_wait(int fd, output &out)
+      : fd_(fd), signals_(state.signals), mode_(fd), out_(out) {}
 
-  bool start() { return mode_.start(signals_, out_, in_); }
+  bool start() { return mode_.start(signals_, out_); }
 
   // Reads one byte, waiting at most timeout_ms (forever when negative).
   // Returns the byte, or -1 when none came in time or the terminal is gone.
@@ -590,8 +568,11 @@ public:
         return -1; // no key in time, or the wait itself failed
       unsigned char c;
       ssize_t got = ::read(fd_, &c, 1);
-      if (got == 1)
+      if (got == 1) {
+        if (fd_ == STDIN_FILENO)
+          state.screen.skip_typed(1); // typed unechoed
         return c;
+      }
       if (got < 0 && (errno == EINTR || errno == EAGAIN))
         continue;
       gone_ = true; // hangup or a read error: there is no key to wait for
@@ -600,39 +581,61 @@ public:
   }
 
 private:
-  // Acts on the signals caught during the wait, in the order of the list:
-  // a continue resumes single-key mode; a signal that ends or stops the
-  // program puts the terminal back first, then takes its default action.
+  // Acts on the signals caught during the wait, in the order of the list,
+  // as console_posix_signals.h says: a signal that ends or stops the
+  // program puts the terminal back first and takes its default action.
   void take_signals() {
     for (int sig; !gone_ && (sig = signals_.take_caught()) != 0;) {
-      if (sig == SIGCONT) {
-        resume();
-        continue;
+      if (takes_default(sig)) {
+        mode_.leave();
+        signals_.act_as_default(sig);
       }
-      mode_.leave();
-      signals_.act_as_default(sig);
-      // A stop returns here, continued, with SIGCONT waiting to be let
-      // through when it is ours: the next ppoll() takes it and resumes.
-      // When it is not ours, resume now. A stop that never happened (the
-      // system does not stop an orphaned group, which no shell watches)
-      // left nothing for a continue to mend: the wait goes on as it was.
-      bool stopped = is_stop(sig) && signal_takeover::pending(SIGCONT);
-      if (is_stop(sig) && !signals_.ours(SIGCONT))
-        resume();
-      else if (!stopped)
-        gone_ = !mode_.enter();
+      switch (after_caught(sig, signals_.ours(SIGCONT),
+                           signal_takeover::pending(SIGCONT))) {
+      case after_signal::resume:
+        gone_ = !mode_.resume(signals_, out_);
+        break;
+      case after_signal::enter_again:
+        gone_ = !mode_.enter(true);
+        break;
+      case after_signal::take_continue:
+        signals_.let_through([] { return 0; });
+        break;
+      }
     }
   }
-
-  void resume() { gone_ = !mode_.resume(signals_, out_); }
 
   int fd_;
   signal_takeover signals_; // first taken, last given back
   terminal_mode mode_;
   output &out_;
-  input &in_;
   bool gone_ = false; // the terminal cannot be had: no key will come
 };
+
+// At a line read at the terminal, a stop (Ctrl-Z, then fg) ends in a
+// continue, which the read's takeover of SIGCONT lets interrupt its wait or
+// read: the screen is then repainted, as the shell wrote over it meanwhile
+// (the terminal dropped the half-typed line at the stop), where the program
+// is the foreground job. Continued in the background (bg), the read stops
+// it again.
+void repaint_if_continued(signal_takeover &watch) {
+  if (watch.take_caught() == SIGCONT &&
+      ::tcgetpgrp(STDIN_FILENO) == ::getpgrp())
+    repaint(cout);
+}
+
+// Waits for standard input's terminal to be readable, and returns what
+// ppoll() found.
+short wait_typed(signal_takeover &watch) {
+  for (;;) {
+    repaint_if_continued(watch);
+    pollfd p{STDIN_FILENO, POLLIN, 0};
+    if (::ppoll(&p, 1, nullptr, watch.wait_mask()) >= 0)
+      return p.revents;
+    if (errno != EINTR)
+      fail("standard input");
+  }
+}
 
 // Whether a locale's name names UTF-8 as its charset, in any case.
 bool names_utf8(const char *name) {
@@ -725,41 +728,52 @@ streams setup() {
   return s;
 }
 
-// A terminal is read only once it is readable, so that one left in a
-// non-canonical mode that returns at once with nothing (MIN 0, as a program
-// that crashed may leave it) makes the program wait, as any other does. A
-// read that then returns nothing is the end of the input (Ctrl-D at the
-// start of a line, or a hangup); in a non-canonical mode only a hangup is.
+// The lines taken ahead of a key wait come first. A terminal is read only
+// once it is readable, so that one left in a non-canonical mode that returns
+// at once with nothing makes the program wait, as any other does; whether a
+// read of nothing ends the input is console_posix_input.h's to say.
 std::size_t read_in(unsigned char *buf, std::size_t n) {
+  if (state.typed.holds())
+    return state.typed.take(buf, n);
+  static const signal_list just_continue(SIGCONT), none(0);
+  signal_takeover watch(watches_continue(state.in_terminal, state.records)
+                            ? just_continue
+                            : none);
   short found = 0;
   for (;;) {
     if (state.in_terminal)
-      found = wait_ready(STDIN_FILENO, POLLIN, "standard input");
-    ssize_t got = ::read(STDIN_FILENO, buf, n);
+      found = wait_typed(watch);
+    ssize_t got =
+        watch.let_through([&] { return ::read(STDIN_FILENO, buf, n); });
     if (got > 0) {
       if (state.echoes) // what the terminal echoed stands on the screen
-        state.screen.add_echo(reinterpret_cast<const char *>(buf),
-                              static_cast<std::size_t>(got), state.echoctl);
+        state.screen.add_typed(reinterpret_cast<const char *>(buf),
+                               static_cast<std::size_t>(got), state.echoctl);
+      repaint_if_continued(watch);
       return static_cast<std::size_t>(got);
     }
     if (got == 0) {
       termios modes{};
-      if (!state.in_terminal || (found & POLLHUP) != 0 ||
-          ::tcgetattr(STDIN_FILENO, &modes) != 0 ||
-          (modes.c_lflag & ICANON) != 0)
+      bool known = state.in_terminal && ::tcgetattr(STDIN_FILENO, &modes) == 0;
+      if (read_of_nothing_ends(state.in_terminal, (found & POLLHUP) != 0, known,
+                               (modes.c_lflag & ICANON) != 0))
         return 0;
-    } else if (errno == EAGAIN) {
+    } else if (errno == EAGAIN && !state.in_terminal) {
       wait_ready(STDIN_FILENO, POLLIN, "standard input");
-    } else if (errno != EINTR) {
+    } else if (errno != EINTR && errno != EAGAIN) {
       fail("standard input");
     }
   }
 }
 
 // What reaches the screen goes on its record, but for the bytes up to and
-// with the last clear.
+// with the last clear. Lines typed before a clear reached the screen were
+// echoed before it: it erased them.
 void write_out(const char *p, std::size_t n) {
   if (state.records) {
+    if (state.cleared && state.echoes)
+      state.screen.erased_typed(typed_waiting());
+    state.cleared = false;
     std::size_t skip = state.unrecorded < n ? state.unrecorded : n;
     state.unrecorded -= skip;
     state.screen.add(p + skip, n - skip);
@@ -775,13 +789,15 @@ void clear(output &out) {
   state.screen.restart();
   put_clear(out);
   state.unrecorded = out.buffered();
+  state.cleared = true;
 }
 
-int wait_key(output &out, input &in) {
+// The lines typed ahead are kept on this side, not in the shared input.
+int wait_key(output &out, input &) {
   int fd = key_fd();
   if (fd < 0)
     return no_key;
-  key_wait wait(fd, out, in);
+  key_wait wait(fd, out);
   if (!wait.start())
     return no_key;
   auto next = [&](int ms) { return wait.next_byte(ms); };
