@@ -61,6 +61,8 @@ terminal::terminal(std::vector<std::string> command,
   args.insert(args.end(), {TTYPARENT_PATH, report_});
   if (options.job != nullptr)
     args.push_back(options.job);
+  if (options.hold)
+    args.push_back("--hold");
   args.push_back("--");
   args.insert(args.end(), command.begin(), command.end());
   tmux(args);
@@ -120,6 +122,11 @@ int terminal::history() {
   return std::atoi(display("#{history_size}").c_str());
 }
 
+std::vector<std::string> terminal::scrollback(int rows) {
+  return transcript::rows(
+      tmux({"capture-pane", "-p", "-S", std::to_string(-rows)}));
+}
+
 void terminal::type(const std::string &text) {
   tmux({"send-keys", "-l", text});
 }
@@ -128,6 +135,13 @@ void terminal::keys(const std::vector<std::string> &names) {
   std::vector<std::string> args = {"send-keys"};
   args.insert(args.end(), names.begin(), names.end());
   tmux(args);
+}
+
+void terminal::paste(const std::string &text) {
+  std::string path = dir_ + "/paste";
+  std::ofstream(path) << text;
+  tmux({"load-buffer", path});
+  tmux({"paste-buffer", "-d"});
 }
 
 void terminal::press_or_send(const char *key, int sig) {
@@ -179,6 +193,10 @@ int terminal::stops() {
   return std::atoi(read_file(report_ + ".stopped").c_str());
 }
 
+void terminal::continue_job() {
+  std::ofstream(report_ + ".go") << "go\n";
+}
+
 std::string terminal::report() {
   std::string text;
   wait_for([&] { return !(text = read_file(report_)).empty(); });
@@ -209,6 +227,22 @@ std::string parent_report(const std::string &end, int stops, bool modes_same,
   if (ok)
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no menu on the screen:\n"
+                                       << t.screen_text();
+}
+
+::testing::AssertionResult waits_for_key(terminal &t) {
+  if (t.wait_for([&] { return t.single_key_mode(); }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no key wait; the screen is:\n"
+                                       << t.screen_text();
+}
+
+::testing::AssertionResult shows_again(terminal &t,
+                                       const std::vector<std::string> &rows,
+                                       std::pair<int, int> cursor) {
+  if (t.wait_for([&] { return t.screen() == rows && t.cursor() == cursor; }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not repainted as it was:\n"
                                        << t.screen_text();
 }
 

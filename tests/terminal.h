@@ -18,6 +18,7 @@ struct terminal_options {
   bool utf8 = false; // the emulator takes text as UTF-8 whatever its locale
   // How the parent runs the job: "--background" or "--no-job-control".
   const char *job = nullptr;
+  bool hold = false; // a stopped job waits for continue_job()
 };
 
 class terminal {
@@ -38,10 +39,16 @@ public:
   std::pair<int, int> cursor();         // column and row, from 0
   std::string title();
   int history(); // how many rows have scrolled off the top so far
+  // The last rows that scrolled off the top (as many as there are, up to
+  // rows), then the screen's rows.
+  std::vector<std::string> scrollback(int rows);
 
   // Types text as it stands, or sends named keys (Up, F5, C-c, ...).
   void type(const std::string &text);
   void keys(const std::vector<std::string> &names);
+  // Pastes text, as a terminal pastes a selection: line feeds become
+  // carriage returns, and it comes as fast as the program takes it.
+  void paste(const std::string &text);
   // Presses the named key when there is one, else sends sig to the job.
   void press_or_send(const char *key, int sig);
 
@@ -56,7 +63,8 @@ public:
 
   // The job's process id, and the report of how it ended (waits for it).
   int job();
-  int stops(); // how often the job has been stopped so far
+  int stops();         // how often the job has been stopped so far
+  void continue_job(); // with hold: the parent continues the stopped job
   std::string report();
 
   std::string tmux(const std::vector<std::string> &args);
@@ -84,5 +92,12 @@ inline const std::string exited_cleanly = parent_report("exit 0");
 ::testing::AssertionResult shows_menu(terminal &t);
 // A screen with nothing on it.
 ::testing::AssertionResult blank(terminal &t);
+// The program waits for a key, in single-key mode.
+::testing::AssertionResult waits_for_key(terminal &t);
+// The screen shows rows again, with the cursor at cursor, as after a
+// repaint.
+::testing::AssertionResult shows_again(terminal &t,
+                                       const std::vector<std::string> &rows,
+                                       std::pair<int, int> cursor);
 
 } // namespace testing_support

@@ -3,6 +3,7 @@
 // way out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -24,16 +25,10 @@ using testing_support::named_case;
 using testing_support::parent_report;
 using testing_support::shows_menu;
 using testing_support::terminal;
+using testing_support::waits_for_key;
 using transcript::row;
 
 namespace {
-
-::testing::AssertionResult waits_for_key(terminal &t) {
-  if (t.wait_for([&] { return t.single_key_mode(); }))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "no key wait; the screen is:\n"
-                                       << t.screen_text();
-}
 
 // After a key at a wait: the next choice typed is read alone (3 lists
 // again, and waits), as it would not be had a byte of the key been left
@@ -439,6 +434,53 @@ TEST(Repaint, ShowsWhatTheTerminalEchoedAsItEchoedIt) {
     t.type("4\n");
     EXPECT_EQ(t.report(), parent_report("exit 0", 1));
   }
+}
+
+// "1 foo" typed at once at the menu: foo's line was echoed at the menu,
+// which the element prompt's clear then erased. A stop at the wait after a
+// push that finds no memory repaints the prompt and the message only.
+TEST(Repaint, LeavesOutALineThatTheClearErased) {
+#ifdef STACKMENU_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own allocator cannot be made to fail";
+#endif
+  terminal t(
+      {}, {std::string("LD_PRELOAD=") + FAULTY_IO_PATH, "FAULTY_IO=new-fails"});
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1\nfoo\n");
+  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(t.wait_for_row(0, transcript::prompt + transcript::no_memory));
+  auto before = t.screen();
+  auto cursor = t.cursor();
+  kill(t.job(), SIGTSTP);
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+  EXPECT_TRUE(testing_support::shows_again(t, before, cursor));
+  t.type("x");
+  ASSERT_TRUE(shows_menu(t));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), parent_report("exit 0", 1));
+}
+
+// At one column a wide character fits on no row: the terminal leaves it at
+// the start of its row, where the next one is drawn over it. The repaint
+// lays the listing out the same way.
+TEST(Repaint, WideCharactersAtOneColumn) {
+  const std::string wide = "\xE5\xA5\xBD"; // a CJK ideograph
+  terminal t({}, {}, {1, 8, true, nullptr});
+  std::string typed;
+  for (int i = 0; i < 10; ++i)
+    typed += "1\n" + wide + wide + "\n";
+  t.type(typed + "3\n");
+  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(t.wait_for([&] {
+    auto rows = t.screen();
+    return std::count(rows.begin(), rows.end(), wide) == 8;
+  })) << t.screen_text();
+  auto before = t.screen();
+  auto cursor = t.cursor();
+  kill(t.job(), SIGSTOP);
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(testing_support::shows_again(t, before, cursor));
 }
 
 // After a stop at the wait of a listing many screens long, the repaint
