@@ -305,6 +305,20 @@ public:
     return result;
   }
 
+  // Reads fd as the wait waits, with ours let through: a signal caught
+  // before, or while it reads, interrupts it (EINTR), as one that stops the
+  // program may have flushed what the terminal had ready.
+  ssize_t read_through(int fd, void *buf, std::size_t n) {
+    return let_through([&]() -> ssize_t {
+      for (std::size_t i = 0; i < list_.count; ++i)
+        if (caught[list_.sig[i]]) {
+          errno = EINTR;
+          return -1;
+        }
+      return ::read(fd, buf, n);
+    });
+  }
+
   // Whether the wait catches sig, rather than leaving it as whoever started
   // the program had it.
   bool ours(int sig) const {
@@ -423,15 +437,18 @@ constexpr std::size_t line_room = 4096;
 // to read a key from, into those kept for the line reads, as the rules of
 // console_posix_input.h say. shown tells whether the program had the screen
 // while they were typed, so that the echo of those typed since the last
-// clear stands on it; else the shell had it. With no memory left for them,
-// the program ends with a message rather than lose a line unsaid.
-void take_typed_lines(int fd, bool shown) {
+// clear stands on it; else the shell had it. The wait's signals come
+// through meanwhile. With no memory left for them, the program ends with a
+// message rather than lose a line unsaid. False when a signal cut it short.
+bool take_typed_lines(int fd, bool shown, signal_takeover &signals) {
   using step = drain_steps::step;
   drain_steps steps;
   for (step next = step::wait; next != step::stop;) {
     if (next == step::wait) {
       pollfd p{fd, POLLIN, 0};
-      int n = ::poll(&p, 1, steps.wait_ms());
+      int ms = steps.wait_ms();
+      timespec limit{ms / 1000, (ms % 1000) * 1000000L};
+      int n = ::ppoll(&p, 1, &limit, signals.wait_mask());
       next = steps.after_wait(n, n < 0 && errno == EINTR,
                               (p.revents & POLLIN) != 0);
       continue;
@@ -441,9 +458,9 @@ void take_typed_lines(int fd, bool shown) {
       errno = ENOMEM;
       fail("lines typed ahead");
     }
-    ssize_t got = ::read(fd, at, line_room);
-    next =
-        steps.after_read(got, got < 0 && (errno == EINTR || errno == EAGAIN));
+    ssize_t got = signals.read_through(fd, at, line_room);
+    next = steps.after_read(got, got < 0 && errno == EINTR,
+                            got < 0 && errno == EAGAIN);
     if (got <= 0)
       continue;
     std::size_t n = static_cast<std::size_t>(got);
@@ -455,6 +472,7 @@ void take_typed_lines(int fd, bool shown) {
   }
   if (steps.ended())
     state.typed.ends();
+  return !steps.cut();
 }
 
 // Single-key mode on the terminal a key is read from, for the length of one
@@ -462,7 +480,8 @@ void take_typed_lines(int fd, bool shown) {
 // it was found on every way out of the wait.
 class terminal_mode {
 public:
-  explicit terminal_mode(int fd) : fd_(fd) {}
+  terminal_mode(int fd, signal_takeover &signals)
+      : fd_(fd), signals_(signals) {}
   ~terminal_mode() { leave(); }
 
   terminal_mode(const terminal_mode &) = delete;
@@ -472,9 +491,9 @@ public:
   // the modes to put back, and enters single-key mode, repainting the
   // screen if the program had to wait in the background. False when the
   // terminal cannot be had.
-  bool start(signal_takeover &signals, output &out) {
+  bool start(output &out) {
     bool waited = false;
-    known_ = claim_foreground(fd_, signals, waited) &&
+    known_ = claim_foreground(fd_, signals_, waited) &&
              ::tcgetattr(fd_, &saved_) == 0;
     if (!enter(!waited))
       return false;
@@ -488,13 +507,15 @@ public:
   // stay on, so that Ctrl-C, Ctrl-\ and Ctrl-Z work here as they do
   // anywhere else. Every entry first takes the lines typed ahead, which
   // would answer the wait once the terminal is out of line mode; shown says
-  // whether they were typed on the program's screen.
+  // whether they were typed on the program's screen. A signal that comes
+  // meanwhile leaves the terminal in line mode, to be acted on first.
   bool enter(bool shown) {
     termios now{};
     if (!known_ || ::tcgetattr(fd_, &now) != 0)
       return false;
-    if (takes_typed_lines(fd_ == STDIN_FILENO, (now.c_lflag & ICANON) != 0))
-      take_typed_lines(fd_, shown);
+    if (takes_typed_lines(fd_ == STDIN_FILENO, (now.c_lflag & ICANON) != 0) &&
+        !take_typed_lines(fd_, shown, signals_))
+      return true;
     termios raw = saved_;
     raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
     raw.c_iflag &= ~IXON;
@@ -521,18 +542,21 @@ public:
   // single-key mode is entered again and the screen repainted, once the
   // program is the foreground job again. False when the terminal cannot be
   // had any more.
-  bool resume(signal_takeover &signals, output &out) {
+  bool resume(output &out) {
     raw_ = false; // the modes are no longer ours to put back
     state.changed_mode = nullptr;
     bool waited = false;
-    if (!claim_foreground(fd_, signals, waited) || !enter(false))
+    if (!claim_foreground(fd_, signals_, waited) || !enter(false))
       return false;
     repaint(out);
     return true;
   }
 
+  bool raw() const { return raw_; }
+
 private:
   int fd_;
+  signal_takeover &signals_;
   termios saved_{};
   bool known_ = false, raw_ = false;
 };
@@ -547,27 +571,30 @@ void restore_terminal() {
 class key_wait {
 public:
   key_wait(int fd, output &out)
-      : fd_(fd), signals_(state.signals), mode_(fd), out_(out) {}
+      : fd_(fd), signals_(state.signals), mode_(fd, signals_), out_(out) {}
 
-  bool start() { return mode_.start(signals_, out_); }
+  bool start() { return mode_.start(out_); }
 
   // Reads one byte, waiting at most timeout_ms (forever when negative).
   // Returns the byte, or -1 when none came in time or the terminal is gone.
   // A signal that arrives meanwhile is acted on here.
   int next_byte(int timeout_ms) {
     while (!gone_) {
+      take_signals();
+      if (!gone_ && !mode_.raw()) { // a signal cut its entry short
+        gone_ = !mode_.enter(true);
+        continue;
+      }
       pollfd ready{fd_, POLLIN, 0};
       timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
       int n = ::ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &limit,
                       signals_.wait_mask());
-      if (n < 0 && errno == EINTR) {
-        take_signals();
+      if (n < 0 && errno == EINTR)
         continue;
-      }
       if (n <= 0)
         return -1; // no key in time, or the wait itself failed
       unsigned char c;
-      ssize_t got = ::read(fd_, &c, 1);
+      ssize_t got = signals_.read_through(fd_, &c, 1);
       if (got == 1) {
         if (fd_ == STDIN_FILENO)
           state.screen.skip_typed(1); // typed unechoed
@@ -593,7 +620,7 @@ private:
       switch (after_caught(sig, signals_.ours(SIGCONT),
                            signal_takeover::pending(SIGCONT))) {
       case after_signal::resume:
-        gone_ = !mode_.resume(signals_, out_);
+        gone_ = !mode_.resume(out_);
         break;
       case after_signal::enter_again:
         gone_ = !mode_.enter(true);
@@ -743,8 +770,7 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
   for (;;) {
     if (state.in_terminal)
       found = wait_typed(watch);
-    ssize_t got =
-        watch.let_through([&] { return ::read(STDIN_FILENO, buf, n); });
+    ssize_t got = watch.read_through(STDIN_FILENO, buf, n);
     if (got > 0) {
       if (state.echoes) // what the terminal echoed stands on the screen
         state.screen.add_typed(reinterpret_cast<const char *>(buf),

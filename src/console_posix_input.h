@@ -36,7 +36,9 @@ inline bool takes_typed_lines(bool key_from_standard_input, bool line_mode) {
 // terminal has been quiet for settle_ms, so that a paste still arriving,
 // which the terminal hands over a line queue at a time, is taken whole and
 // never cut by the wait. It ends at the end of the input (Ctrl-D): what
-// was typed after that is no line of the program's.
+// was typed after that is no line of the program's. A signal cuts it short,
+// to be acted on at once (Ctrl-C or Ctrl-Z during a long paste); the next
+// entry into single-key mode takes the rest.
 class drain_steps {
 public:
   static constexpr int settle_ms = 100;
@@ -45,27 +47,26 @@ public:
 
   // After a wait for the terminal of wait_ms(): n as poll() returns it,
   // whether a signal interrupted it, whether the terminal has input.
-  step after_wait(int n, bool interrupted, bool readable) const {
-    if (n < 0)
-      return interrupted ? step::wait : step::stop;
+  step after_wait(int n, bool interrupted, bool readable) {
+    cut_ = n < 0 && interrupted;
     return n > 0 && readable ? step::read : step::stop; // quiet, or gone
   }
 
-  // After a read: got as read() returns it, and whether it was interrupted
-  // or found nothing after all, to be waited for again.
-  step after_read(long got, bool again) {
-    if (got > 0)
-      took_ = true;
-    else if (got == 0)
-      ended_ = true;
-    return got > 0 || (got < 0 && again) ? step::wait : step::stop;
+  // After a read: got as read() returns it, whether a signal interrupted
+  // it, and whether it found nothing after all, to be waited for again.
+  step after_read(long got, bool interrupted, bool would_block) {
+    took_ = took_ || got > 0;
+    ended_ = got == 0;
+    cut_ = got < 0 && interrupted;
+    return got > 0 || (got < 0 && would_block) ? step::wait : step::stop;
   }
 
   int wait_ms() const { return took_ ? settle_ms : 0; }
   bool ended() const { return ended_; } // the input ends after what was taken
+  bool cut() const { return cut_; }     // a signal waits to be acted on
 
 private:
-  bool took_ = false, ended_ = false;
+  bool took_ = false, ended_ = false, cut_ = false;
 };
 
 // The lines taken, in order, until the line reads ask for them, and

@@ -77,12 +77,13 @@ INSTANTIATE_TEST_SUITE_P(Input, TypedLines, ::testing::Values(
 // clang-format on
 
 // One step of a drain, as the terminal answers it: a wait (poll's n,
-// interrupted, readable) or a read (read's result, again), with the step
-// that must follow and how long the wait before it waited.
+// interrupted, readable) or a read (read's result, interrupted, would
+// block), with the step that must follow and how long the wait before it
+// waited.
 struct turn {
   char what; // 'w' a wait, 'r' a read
   long n;
-  bool interrupted_or_again, readable;
+  bool interrupted, readable_or_would_block;
   drain_steps::step next;
   int waited_ms; // for a wait: the time it was given
 };
@@ -90,6 +91,7 @@ struct turn {
 struct drain_case : named_case {
   std::vector<turn> turns;
   bool ended;
+  bool cut = false; // by a signal, to be acted on first
 };
 
 class Drain : public ::testing::TestWithParam<drain_case> {};
@@ -105,15 +107,16 @@ TEST_P(Drain, GoesOnAsTheTerminalAnswers) {
                                   : drain_steps::step::read);
     if (t.what == 'w') {
       EXPECT_EQ(steps.wait_ms(), t.waited_ms);
-      next = steps.after_wait(static_cast<int>(t.n), t.interrupted_or_again,
-                              t.readable);
+      next = steps.after_wait(static_cast<int>(t.n), t.interrupted,
+                              t.readable_or_would_block);
     } else {
-      next = steps.after_read(t.n, t.interrupted_or_again);
+      next = steps.after_read(t.n, t.interrupted, t.readable_or_would_block);
     }
     EXPECT_EQ(next, t.next);
   }
   EXPECT_EQ(next, drain_steps::step::stop);
   EXPECT_EQ(steps.ended(), c.ended);
+  EXPECT_EQ(steps.cut(), c.cut);
 }
 
 constexpr auto waits = drain_steps::step::wait;
@@ -147,16 +150,24 @@ INSTANTIATE_TEST_SUITE_P(Input, Drain, ::testing::Values(
                                         {'r', 3, false, false, waits, 0},
                                         {'w', 1, false, true, reads, settle},
                                         {'r', 0, false, false, stops, 0}}, true},
-    drain_case{{"InterruptedWaitIsWaitedAgain"},
-               {{'w', -1, true, false, waits, 0},
-                {'w', 0, false, false, stops, 0}}, false},
+    // Ctrl-C or Ctrl-Z during a paste: acted on at once.
+    drain_case{{"SignalCutsItShort"}, {{'w', 1, false, true, reads, 0},
+                                       {'r', 11, false, false, waits, 0},
+                                       {'w', -1, true, false, stops, settle}},
+               false, true},
     drain_case{{"FailedWaitStops"}, {{'w', -1, false, false, stops, 0}}, false},
     // A hangup or an error: ready, but not with input.
     drain_case{{"HangupStops"}, {{'w', 1, false, false, stops, 0}}, false},
-    drain_case{{"InterruptedReadIsWaitedForAgain"},
+    // Ready, then nothing after all (standard input left non-blocking).
+    drain_case{{"ReadThatWouldBlockIsWaitedForAgain"},
                {{'w', 1, false, true, reads, 0},
-                {'r', -1, true, false, waits, 0},
+                {'r', -1, false, true, waits, 0},
                 {'w', 0, false, false, stops, 0}}, false},
+    // Ctrl-Z flushed the line that was ready, and its signal interrupts the
+    // read that would wait for another.
+    drain_case{{"InterruptedReadIsCutShort"},
+               {{'w', 1, false, true, reads, 0},
+                {'r', -1, true, false, stops, 0}}, false, true},
     drain_case{{"FailedReadStops"}, {{'w', 1, false, true, reads, 0},
                                      {'r', -1, false, false, stops, 0}}, false}),
     case_name());
