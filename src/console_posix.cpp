@@ -8,10 +8,8 @@
 // stops the program as any terminal access from there would, until a shell
 // brings it to the foreground. While the wait has the terminal in single-key
 // mode, every way out puts the modes back first: the key, a signal that ends
-// or stops the program, and an error that ends it. What is decided here
-// (which signals, what after each, when lines typed ahead are taken, what
-// the screen shows) is decided in the console_posix_*.h headers; this file
-// makes the system calls.
+// or stops the program, and an error that ends it. The console_posix_*.h
+// headers decide what is done; this file makes the system calls.
 #include "console_sys.h"
 
 #include <cerrno>
@@ -43,7 +41,7 @@ namespace sys {
 
 namespace {
 
-class terminal_mode;
+class key_wait;
 
 // How the terminal's keyboard encodes characters, as its locale says.
 enum class charset { single_byte, utf8, multibyte };
@@ -69,7 +67,7 @@ struct console_state {
   // there is none.
   int tty = -2;
   signal_list signals;
-  terminal_mode *changed_mode = nullptr; // the modes to put back on an error
+  key_wait *changed_mode = nullptr; // the modes to put back on an error
   // What the screen shows, kept where standard output is a terminal. The
   // first unrecorded bytes of the next write are those up to and with the
   // last clear, which the screen no longer shows; cleared says that the
@@ -103,11 +101,16 @@ void restore_terminal();
 // Waits until fd is ready for events, and returns what poll() found. Used for
 // a descriptor that was left non-blocking by whoever started the program,
 // and for a terminal before it is read. what names the stream in an error.
-short wait_ready(int fd, short events, const char *what) {
+// Under a mask, it returns 0 when one of the signals it lets through came.
+short wait_ready(int fd, short events, const char *what,
+                 const sigset_t *mask = nullptr) {
   pollfd p{fd, events, 0};
-  while (::poll(&p, 1, -1) < 0)
+  while ((mask == nullptr ? ::poll(&p, 1, -1) : ::ppoll(&p, 1, nullptr, mask)) <
+         0)
     if (errno != EINTR)
       fail(what);
+    else if (mask != nullptr)
+      return 0;
   return p.revents;
 }
 
@@ -215,15 +218,6 @@ void repaint(output &out) {
   write_all(state.screen.text(), state.screen.size());
 }
 
-// How many bytes typed at standard input's terminal wait to be read: in
-// line mode, those of its whole lines.
-std::size_t typed_waiting() {
-  int n = 0;
-  return ::ioctl(STDIN_FILENO, FIONREAD, &n) == 0 && n > 0
-             ? static_cast<std::size_t>(n)
-             : 0;
-}
-
 // ---------------------------------------------------------------------------
 // Signals during a wait
 // ---------------------------------------------------------------------------
@@ -293,30 +287,22 @@ public:
     return list_.count == 0 ? nullptr : &wait_mask_;
   }
 
-  // Runs f under the mask to wait under, and returns what it returns.
-  template <class F> auto let_through(F f) {
-    if (list_.count != 0)
-      sigprocmask(SIG_SETMASK, &wait_mask_, nullptr);
-    auto result = f();
-    int error = errno;
-    if (list_.count != 0)
-      sigprocmask(SIG_SETMASK, &held_mask_, nullptr);
-    errno = error;
-    return result;
-  }
-
-  // Reads fd as the wait waits, with ours let through: a signal caught
-  // before, or while it reads, interrupts it (EINTR), as one that stops the
-  // program may have flushed what the terminal had ready.
+  // Reads fd with ours let through, as the wait waits (n 0: only lets
+  // through what waits, blocked). A signal caught before, or while it
+  // reads, interrupts it (EINTR), as one that stops the program may have
+  // flushed what the terminal had ready.
   ssize_t read_through(int fd, void *buf, std::size_t n) {
-    return let_through([&]() -> ssize_t {
-      for (std::size_t i = 0; i < list_.count; ++i)
-        if (caught[list_.sig[i]]) {
-          errno = EINTR;
-          return -1;
-        }
+    if (list_.count == 0)
       return ::read(fd, buf, n);
-    });
+    sigprocmask(SIG_SETMASK, &wait_mask_, nullptr);
+    ssize_t got = -1;
+    errno = EINTR;
+    if (n > 0 && take_caught(false) == 0)
+      got = ::read(fd, buf, n);
+    int error = errno;
+    sigprocmask(SIG_SETMASK, &held_mask_, nullptr);
+    errno = error;
+    return got;
   }
 
   // Whether the wait catches sig, rather than leaving it as whoever started
@@ -328,13 +314,13 @@ public:
     return i < list_.count && ours_[i];
   }
 
-  // The first signal of the list that was caught since it was last taken,
-  // or 0 when there is none.
-  int take_caught() {
+  // The first signal of the list that was caught since it was last taken
+  // (and, with take, is taken now), or 0 when there is none.
+  int take_caught(bool take = true) {
     for (std::size_t i = 0; i < list_.count; ++i) {
       int sig = list_.sig[i];
       if (caught[sig]) {
-        caught[sig] = 0;
+        caught[sig] = take ? 0 : 1;
         return sig;
       }
     }
@@ -401,16 +387,13 @@ int key_fd() {
 }
 
 // Waits until the program's group is the foreground job of terminal fd.
-// From the background it touches the terminal as a read there would, with a
-// tcdrain() that changes nothing, and with SIGTTOU at its default: the
-// system then stops the whole group, as a shell expects of a job that wants
-// its terminal, and the call returns once the shell has continued it, in
-// the foreground or not. Meanwhile the program's other signals come through,
-// and each takes its default action at once, as nothing of the terminal's
-// is changed yet. False when the program cannot become the foreground job
-// this way, or its group is orphaned (the access fails instead). waited
-// tells whether the program was in the background: whoever had the
-// terminal meanwhile may have written over the screen.
+// From the background it touches the terminal with a tcdrain() that changes
+// nothing, SIGTTOU at its default: the system stops the whole group, as a
+// shell expects of a job that wants its terminal, until it is continued.
+// Meanwhile the other signals take their default actions at once, as
+// nothing of the terminal's is changed yet. False when it cannot be had, or
+// the group is orphaned (the access fails instead). waited tells whether
+// the program was in the background, where the screen may be written over.
 bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
   waited = false;
   for (;;) {
@@ -430,78 +413,112 @@ bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
   }
 }
 
-// Room for one read of a terminal's line: its line queue holds 4 KiB.
-constexpr std::size_t line_room = 4096;
-
 // Takes the lines typed ahead on standard input, which a key wait is about
 // to read a key from, into those kept for the line reads, as the rules of
-// console_posix_input.h say. shown tells whether the program had the screen
-// while they were typed, so that the echo of those typed since the last
-// clear stands on it; else the shell had it. The wait's signals come
-// through meanwhile. With no memory left for them, the program ends with a
-// message rather than lose a line unsaid. False when a signal cut it short.
+// console_posix_input.h say, with the wait's signals let through. shown:
+// the program had the screen while they were typed, and the echo of those
+// typed since the last clear stands on it. With no memory left for them,
+// the program ends with a message rather than lose a line unsaid. False
+// when a signal cut it short.
 bool take_typed_lines(int fd, bool shown, signal_takeover &signals) {
-  using step = drain_steps::step;
-  drain_steps steps;
-  for (step next = step::wait; next != step::stop;) {
-    if (next == step::wait) {
-      pollfd p{fd, POLLIN, 0};
-      int ms = steps.wait_ms();
-      timespec limit{ms / 1000, (ms % 1000) * 1000000L};
-      int n = ::ppoll(&p, 1, &limit, signals.wait_mask());
-      next = steps.after_wait(n, n < 0 && errno == EINTR,
-                              (p.revents & POLLIN) != 0);
-      continue;
-    }
-    char *at = state.typed.room(line_room);
-    if (at == nullptr) {
-      errno = ENOMEM;
-      fail("lines typed ahead");
-    }
-    ssize_t got = signals.read_through(fd, at, line_room);
-    next = steps.after_read(got, got < 0 && errno == EINTR,
-                            got < 0 && errno == EAGAIN);
-    if (got <= 0)
-      continue;
-    std::size_t n = static_cast<std::size_t>(got);
-    state.typed.added(n);
+  auto wait = [&](int ms) {
+    pollfd p{fd, POLLIN, 0};
+    timespec limit{ms / 1000, (ms % 1000) * 1000000L};
+    int n = ::ppoll(&p, 1, &limit, signals.wait_mask());
+    return drain_wait{n, n < 0 && errno == EINTR, (p.revents & POLLIN) != 0};
+  };
+  auto read = [&](char *at, std::size_t room) {
+    ssize_t got = signals.read_through(fd, at, room);
+    drain_read r{got, got < 0 && errno == EINTR, got < 0 && errno == EAGAIN};
+    std::size_t n = got > 0 ? static_cast<std::size_t>(got) : 0;
     if (shown && state.echoes)
       state.screen.add_typed(at, n, state.echoctl);
     else
       state.screen.skip_typed(n);
+    return r;
+  };
+  drained result = drain(state.typed, wait, read);
+  if (result == drained::no_memory) {
+    errno = ENOMEM;
+    fail("lines typed ahead");
   }
-  if (steps.ended())
-    state.typed.ends();
-  return !steps.cut();
+  return result != drained::cut;
 }
 
-// Single-key mode on the terminal a key is read from, for the length of one
-// key wait. The destructor puts the modes back, so the terminal is left as
-// it was found on every way out of the wait.
-class terminal_mode {
+// One key wait on terminal fd: its signals taken over, then single-key
+// mode, each given back in turn when it ends, so that the terminal is left
+// as it was found on every way out of the wait.
+class key_wait {
 public:
-  terminal_mode(int fd, signal_takeover &signals)
-      : fd_(fd), signals_(signals) {}
-  ~terminal_mode() { leave(); }
+  key_wait(int fd, output &out) : fd_(fd), signals_(state.signals), out_(out) {}
+  ~key_wait() { leave(); }
 
-  terminal_mode(const terminal_mode &) = delete;
-  terminal_mode &operator=(const terminal_mode &) = delete;
+  key_wait(const key_wait &) = delete;
+  key_wait &operator=(const key_wait &) = delete;
 
-  // Takes the terminal for the wait: waits to be its foreground job, learns
-  // the modes to put back, and enters single-key mode, repainting the
-  // screen if the program had to wait in the background. False when the
+  // Takes the terminal: waits to be its foreground job, learns the modes to
+  // put back, and enters single-key mode, repainting the screen if the
+  // program had to wait in the background (resumed: it was stopped at the
+  // wait, and the modes are no longer its own to put back). False when the
   // terminal cannot be had.
-  bool start(output &out) {
+  bool take(bool resumed = false) {
+    raw_ = false;
+    state.changed_mode = nullptr;
     bool waited = false;
-    known_ = claim_foreground(fd_, signals_, waited) &&
-             ::tcgetattr(fd_, &saved_) == 0;
-    if (!enter(!waited))
+    if (!claim_foreground(fd_, signals_, waited))
       return false;
-    if (waited)
-      repaint(out);
+    if (!resumed)
+      known_ = ::tcgetattr(fd_, &saved_) == 0;
+    if (!enter(!waited && !resumed))
+      return false;
+    if (waited || resumed)
+      repaint(out_);
     return true;
   }
 
+  // Reads one byte, waiting at most timeout_ms (forever when negative).
+  // Returns the byte, or -1 when none came in time or the terminal is gone.
+  // A signal that arrives meanwhile is acted on here.
+  int next_byte(int timeout_ms) {
+    while (!gone_) {
+      take_signals();
+      if (!gone_ && !raw_) { // a signal cut the entry short
+        gone_ = !enter(true);
+        continue;
+      }
+      pollfd ready{fd_, POLLIN, 0};
+      timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+      int n = ::ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &limit,
+                      signals_.wait_mask());
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return -1; // no key in time, or the wait itself failed
+      unsigned char c;
+      ssize_t got = signals_.read_through(fd_, &c, 1);
+      if (got == 1) {
+        if (fd_ == STDIN_FILENO)
+          state.screen.skip_typed(1); // typed unechoed
+        return c;
+      }
+      if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        continue;
+      gone_ = true; // hangup or a read error: there is no key to wait for
+    }
+    return -1;
+  }
+
+  // Puts back the modes found when the wait began.
+  void leave() {
+    if (!raw_)
+      return;
+    raw_ = false;
+    state.changed_mode = nullptr;
+    if (::tcsetattr(fd_, TCSANOW, &saved_) != 0)
+      warn("cannot restore the terminal's modes");
+  }
+
+private:
   // Unechoed, one byte at a time, and without output flow control, so that
   // Ctrl-S and Ctrl-Q are keys like any other. Signals from the keyboard
   // stay on, so that Ctrl-C, Ctrl-\ and Ctrl-Z work here as they do
@@ -527,117 +544,42 @@ public:
     return raw_;
   }
 
-  // Puts back the modes found when the wait began.
-  void leave() {
-    if (!raw_)
-      return;
-    raw_ = false;
-    state.changed_mode = nullptr;
-    if (::tcsetattr(fd_, TCSANOW, &saved_) != 0)
-      warn("cannot restore the terminal's modes");
-  }
-
-  // The program has been continued, after a stop of any kind. Whoever had
-  // the terminal meanwhile set its own modes and wrote over the screen, so
-  // single-key mode is entered again and the screen repainted, once the
-  // program is the foreground job again. False when the terminal cannot be
-  // had any more.
-  bool resume(output &out) {
-    raw_ = false; // the modes are no longer ours to put back
-    state.changed_mode = nullptr;
-    bool waited = false;
-    if (!claim_foreground(fd_, signals_, waited) || !enter(false))
-      return false;
-    repaint(out);
-    return true;
-  }
-
-  bool raw() const { return raw_; }
-
-private:
-  int fd_;
-  signal_takeover &signals_;
-  termios saved_{};
-  bool known_ = false, raw_ = false;
-};
-
-void restore_terminal() {
-  if (state.changed_mode != nullptr)
-    state.changed_mode->leave();
-}
-
-// One key wait: the signals taken over, then single-key mode, each given
-// back in turn when it ends.
-class key_wait {
-public:
-  key_wait(int fd, output &out)
-      : fd_(fd), signals_(state.signals), mode_(fd, signals_), out_(out) {}
-
-  bool start() { return mode_.start(out_); }
-
-  // Reads one byte, waiting at most timeout_ms (forever when negative).
-  // Returns the byte, or -1 when none came in time or the terminal is gone.
-  // A signal that arrives meanwhile is acted on here.
-  int next_byte(int timeout_ms) {
-    while (!gone_) {
-      take_signals();
-      if (!gone_ && !mode_.raw()) { // a signal cut its entry short
-        gone_ = !mode_.enter(true);
-        continue;
-      }
-      pollfd ready{fd_, POLLIN, 0};
-      timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-      int n = ::ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &limit,
-                      signals_.wait_mask());
-      if (n < 0 && errno == EINTR)
-        continue;
-      if (n <= 0)
-        return -1; // no key in time, or the wait itself failed
-      unsigned char c;
-      ssize_t got = signals_.read_through(fd_, &c, 1);
-      if (got == 1) {
-        if (fd_ == STDIN_FILENO)
-          state.screen.skip_typed(1); // typed unechoed
-        return c;
-      }
-      if (got < 0 && (errno == EINTR || errno == EAGAIN))
-        continue;
-      gone_ = true; // hangup or a read error: there is no key to wait for
-    }
-    return -1;
-  }
-
-private:
   // Acts on the signals caught during the wait, in the order of the list,
   // as console_posix_signals.h says: a signal that ends or stops the
   // program puts the terminal back first and takes its default action.
   void take_signals() {
     for (int sig; !gone_ && (sig = signals_.take_caught()) != 0;) {
       if (takes_default(sig)) {
-        mode_.leave();
+        leave();
         signals_.act_as_default(sig);
       }
       switch (after_caught(sig, signals_.ours(SIGCONT),
                            signal_takeover::pending(SIGCONT))) {
       case after_signal::resume:
-        gone_ = !mode_.resume(out_);
+        gone_ = !take(true);
         break;
       case after_signal::enter_again:
-        gone_ = !mode_.enter(true);
+        gone_ = !enter(true);
         break;
       case after_signal::take_continue:
-        signals_.let_through([] { return 0; });
+        signals_.read_through(fd_, nullptr, 0);
         break;
       }
     }
   }
 
   int fd_;
-  signal_takeover signals_; // first taken, last given back
-  terminal_mode mode_;
+  signal_takeover signals_; // given back after the modes
   output &out_;
+  termios saved_{};
+  bool known_ = false, raw_ = false;
   bool gone_ = false; // the terminal cannot be had: no key will come
 };
+
+void restore_terminal() {
+  if (state.changed_mode != nullptr)
+    state.changed_mode->leave();
+}
 
 // At a line read at the terminal, a stop (Ctrl-Z, then fg) ends in a
 // continue, which the read's takeover of SIGCONT lets interrupt its wait or
@@ -649,19 +591,6 @@ void repaint_if_continued(signal_takeover &watch) {
   if (watch.take_caught() == SIGCONT &&
       ::tcgetpgrp(STDIN_FILENO) == ::getpgrp())
     repaint(cout);
-}
-
-// Waits for standard input's terminal to be readable, and returns what
-// ppoll() found.
-short wait_typed(signal_takeover &watch) {
-  for (;;) {
-    repaint_if_continued(watch);
-    pollfd p{STDIN_FILENO, POLLIN, 0};
-    if (::ppoll(&p, 1, nullptr, watch.wait_mask()) >= 0)
-      return p.revents;
-    if (errno != EINTR)
-      fail("standard input");
-  }
 }
 
 // Whether a locale's name names UTF-8 as its charset, in any case.
@@ -766,10 +695,12 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
   signal_takeover watch(watches_continue(state.in_terminal, state.records)
                             ? just_continue
                             : none);
-  short found = 0;
-  for (;;) {
-    if (state.in_terminal)
-      found = wait_typed(watch);
+  for (short found = 0;;) {
+    repaint_if_continued(watch);
+    if (state.in_terminal &&
+        (found = wait_ready(STDIN_FILENO, POLLIN, "standard input",
+                            watch.wait_mask())) == 0)
+      continue;
     ssize_t got = watch.read_through(STDIN_FILENO, buf, n);
     if (got > 0) {
       if (state.echoes) // what the terminal echoed stands on the screen
@@ -793,12 +724,16 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
 }
 
 // What reaches the screen goes on its record, but for the bytes up to and
-// with the last clear. Lines typed before a clear reached the screen were
-// echoed before it: it erased them.
+// with the last clear. The whole lines typed and still waiting to be read
+// when a clear reaches the screen were echoed before it: it erased them.
 void write_out(const char *p, std::size_t n) {
   if (state.records) {
+    int waiting = 0;
+    if (state.cleared && state.echoes &&
+        (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting < 0))
+      waiting = 0;
     if (state.cleared && state.echoes)
-      state.screen.erased_typed(typed_waiting());
+      state.screen.erased_typed(static_cast<std::size_t>(waiting));
     state.cleared = false;
     std::size_t skip = state.unrecorded < n ? state.unrecorded : n;
     state.unrecorded -= skip;
@@ -824,7 +759,7 @@ int wait_key(output &out, input &) {
   if (fd < 0)
     return no_key;
   key_wait wait(fd, out);
-  if (!wait.start())
+  if (!wait.take())
     return no_key;
   auto next = [&](int ms) { return wait.next_byte(ms); };
   switch (state.keys) {

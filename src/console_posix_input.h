@@ -144,5 +144,47 @@ private:
   bool ends_ = false;
 };
 
+// What a drain's wait for the terminal and its read of it report: n and got
+// as poll() and read() return them, and what errno tells.
+struct drain_wait {
+  int n;
+  bool interrupted, readable;
+};
+struct drain_read {
+  long got;
+  bool interrupted, would_block;
+};
+enum class drained { done, cut, no_memory };
+
+// Room for one read of a terminal's line: its line queue holds 4 KiB.
+constexpr std::size_t line_room = 4096;
+
+// One drain of the lines typed ahead into kept, as drain_steps steers it:
+// wait(ms) waits for the terminal, read(at, n) reads it. cut: a signal is
+// to be acted on; no_memory: nothing more could be kept, and nothing was
+// lost yet.
+template <class Wait, class Read>
+drained drain(typed_lines &kept, Wait &&wait, Read &&read) {
+  using step = drain_steps::step;
+  drain_steps steps;
+  for (step next = step::wait; next != step::stop;) {
+    if (next == step::wait) {
+      drain_wait w = wait(steps.wait_ms());
+      next = steps.after_wait(w.n, w.interrupted, w.readable);
+      continue;
+    }
+    char *at = kept.room(line_room);
+    if (at == nullptr)
+      return drained::no_memory;
+    drain_read r = read(at, line_room);
+    next = steps.after_read(r.got, r.interrupted, r.would_block);
+    if (r.got > 0)
+      kept.added(static_cast<std::size_t>(r.got));
+  }
+  if (steps.ended())
+    kept.ends();
+  return steps.cut() ? drained::cut : drained::done;
+}
+
 } // namespace sys
 } // namespace console

@@ -6,12 +6,17 @@
 #include <cstdlib>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console_posix_input.h"
 #include "named_case.h"
 
+using console::sys::drain;
+using console::sys::drain_read;
 using console::sys::drain_steps;
+using console::sys::drain_wait;
+using console::sys::drained;
 using console::sys::read_of_nothing_ends;
 using console::sys::takes_typed_lines;
 using console::sys::typed_lines;
@@ -173,13 +178,6 @@ INSTANTIATE_TEST_SUITE_P(Input, Drain, ::testing::Values(
     case_name());
 // clang-format on
 
-// Long enough for a terminal under load to hand over the next piece of a
-// paste, short enough that no one typing sees it.
-TEST(Drain, SettlesForATenthOfASecond) {
-  EXPECT_GE(drain_steps::settle_ms, 50);
-  EXPECT_LE(drain_steps::settle_ms, 200);
-}
-
 // Puts text into lines as a drain does, a read at a time.
 void put(typed_lines &lines, const std::string &text) {
   char *at = lines.room(text.size());
@@ -193,6 +191,77 @@ std::string take(typed_lines &lines, std::size_t n) {
   got.resize(
       lines.take(reinterpret_cast<unsigned char *>(&got[0]), got.size()));
   return got;
+}
+
+// A terminal for drain(): its pieces of typed text, handed over one a read,
+// each ready at once; an empty piece is the end of the input (Ctrl-D).
+struct fake_terminal {
+  explicit fake_terminal(std::vector<std::string> p) : pieces(std::move(p)) {}
+
+  std::vector<std::string> pieces;
+  std::size_t next = 0;
+  std::vector<int> waited_ms;
+
+  drained drain_into(typed_lines &kept) {
+    return drain(
+        kept,
+        [&](int ms) {
+          waited_ms.push_back(ms);
+          bool ready = next < pieces.size();
+          return drain_wait{ready ? 1 : 0, false, ready};
+        },
+        [&](char *at, std::size_t room) {
+          const std::string &p = pieces[next++];
+          EXPECT_LE(p.size(), room);
+          p.copy(at, p.size());
+          return drain_read{static_cast<long>(p.size()), false, false};
+        });
+  }
+};
+
+// Every piece is taken, in order, until the terminal is quiet; the first
+// look does not wait, the others wait for the settle time.
+TEST(Drain, TakesEveryPieceUntilTheTerminalIsQuiet) {
+  fake_terminal t({"1\n", "alpha\n", "3\n"});
+  typed_lines kept;
+  EXPECT_EQ(t.drain_into(kept), drained::done);
+  EXPECT_EQ(take(kept, 64), "1\nalpha\n3\n");
+  EXPECT_FALSE(kept.holds());
+  EXPECT_EQ(t.waited_ms, std::vector<int>({0, settle, settle, settle}));
+}
+
+// The end of the input ends the drain: the line after it is left where it
+// is, to the terminal.
+TEST(Drain, StopsAtTheEndOfTheInput) {
+  fake_terminal t({"3\n", "", "4\n"});
+  typed_lines kept;
+  EXPECT_EQ(t.drain_into(kept), drained::done);
+  EXPECT_EQ(t.next, 2u);
+  EXPECT_EQ(take(kept, 64), "3\n");
+  EXPECT_EQ(take(kept, 64), "");
+}
+
+// With no room for the next read, the drain stops before it reads: what
+// was taken stays, and nothing is read that could not be kept.
+TEST(Drain, WithNoMemoryStopsBeforeItReads) {
+  fake_terminal t({"1\n", std::string(5000, 'a') + "\n"});
+  typed_lines kept;
+  put(kept, std::string(console::sys::line_room, 'b')); // room for one read
+  EXPECT_EQ(take(kept, console::sys::line_room).size(),
+            console::sys::line_room);
+  no_memory = true;
+  drained result = t.drain_into(kept);
+  no_memory = false;
+  EXPECT_EQ(result, drained::no_memory);
+  EXPECT_EQ(t.next, 1u);
+  EXPECT_EQ(take(kept, 64), "1\n");
+}
+
+// Long enough for a terminal under load to hand over the next piece of a
+// paste, short enough that no one typing sees it.
+TEST(Drain, SettlesForATenthOfASecond) {
+  EXPECT_GE(drain_steps::settle_ms, 50);
+  EXPECT_LE(drain_steps::settle_ms, 200);
 }
 
 // Lines are read back in order, in pieces of any size, however many came

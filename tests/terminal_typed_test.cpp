@@ -106,6 +106,23 @@ TEST_P(Paste, EveryLineIsReadWhateverItsSize) {
 
 INSTANTIATE_TEST_SUITE_P(TypedAhead, Paste, ::testing::Values(6000, 60000));
 
+// Ctrl-Z as a paste arrives: the terminal drops what it had not handed
+// over, and the program stops at once, though it was about to read a line
+// that is gone; on fg the wait goes on, with what it took.
+TEST(TypedAhead, CtrlZDuringAPasteStopsAtOnce) {
+  std::string text = "2\n";
+  for (int i = 0; i < 60000; ++i)
+    text += "1\n" + word(i) + "\n";
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.paste(text);
+  t.keys({"C-z"});
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+  ASSERT_TRUE(waits_for_key(t));
+  kill(t.job(), SIGTERM);
+  EXPECT_EQ(t.report(), parent_report("signal 15", 1));
+}
+
 // Lines typed while the program is stopped at a key wait, before fg, are
 // taken for the line reads on the way back into single-key mode: the 4 is
 // the next choice, not the key.
