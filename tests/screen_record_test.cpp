@@ -24,6 +24,20 @@ protected:
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   }
   void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
+
+  // A record of a screen that shows a prompt, "> ".
+  screen_record &prompted() {
+    record_.use(buf_, sizeof buf_);
+    record_.add("> ", 2);
+    return record_;
+  }
+  std::string shown() const {
+    return std::string(record_.text(), record_.size());
+  }
+
+private:
+  char buf_[64];
+  screen_record record_;
 };
 
 struct screenful : named_case {
@@ -93,12 +107,8 @@ class Echo : public ScreenRecord, public ::testing::WithParamInterface<echo> {};
 // A typed line is kept as the terminal echoed it.
 TEST_P(Echo, IsKeptAsTheTerminalEchoedIt) {
   const echo &e = GetParam();
-  char buf[64];
-  screen_record r;
-  r.use(buf, sizeof buf);
-  r.add("> ", 2);
-  r.add_echo(e.typed.data(), e.typed.size(), e.echoctl);
-  EXPECT_EQ(std::string(r.text(), r.size()), "> " + e.shown);
+  prompted().add_echo(e.typed.data(), e.typed.size(), e.echoctl);
+  EXPECT_EQ(shown(), "> " + e.shown);
 }
 
 // clang-format off
@@ -130,10 +140,7 @@ class Typed : public ScreenRecord,
 // cleared: the terminal had echoed them before the clear.
 TEST_P(Typed, StandsOnTheScreenUnlessTheClearErasedIt) {
   const typed &c = GetParam();
-  char buf[64];
-  screen_record r;
-  r.use(buf, sizeof buf);
-  r.add("> ", 2);
+  screen_record &r = prompted();
   r.erased_typed(c.erased);
   for (const std::string &step : c.io) {
     std::string text = step.substr(1);
@@ -144,7 +151,7 @@ TEST_P(Typed, StandsOnTheScreenUnlessTheClearErasedIt) {
     else
       r.add(text.data(), text.size());
   }
-  EXPECT_EQ(std::string(r.text(), r.size()), "> " + c.shown);
+  EXPECT_EQ(shown(), "> " + c.shown);
 }
 
 // clang-format off

@@ -203,6 +203,10 @@ std::string terminal::report() {
   return text;
 }
 
+std::vector<std::string> without_memory() {
+  return {std::string("LD_PRELOAD=") + FAULTY_IO_PATH, "FAULTY_IO=new-fails"};
+}
+
 std::string parent_report(const std::string &end, int stops, bool modes_same,
                           bool stopped_modes_same) {
   auto same = [](bool s) { return s ? "same" : "changed"; };
@@ -237,6 +241,18 @@ std::string parent_report(const std::string &end, int stops, bool modes_same,
                                        << t.screen_text();
 }
 
+::testing::AssertionResult shows_menu_after(terminal &t,
+                                            const std::string &typed) {
+  t.type(typed);
+  return shows_menu(t) << " after " << ::testing::PrintToString(typed);
+}
+
+::testing::AssertionResult waits_for_key_after(terminal &t,
+                                               const std::string &typed) {
+  t.type(typed);
+  return waits_for_key(t) << " after " << ::testing::PrintToString(typed);
+}
+
 ::testing::AssertionResult shows_again(terminal &t,
                                        const std::vector<std::string> &rows,
                                        std::pair<int, int> cursor) {
@@ -244,6 +260,20 @@ std::string parent_report(const std::string &end, int stops, bool modes_same,
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "not repainted as it was:\n"
                                        << t.screen_text();
+}
+
+::testing::AssertionResult repainted_after_stop(terminal &t, const char *key,
+                                                int sig) {
+  auto before = t.screen();
+  auto cursor = t.cursor();
+  bool waited = t.single_key_mode();
+  int stops = t.stops();
+  t.press_or_send(key, sig);
+  if (!t.wait_for([&] { return t.stops() == stops + 1; }))
+    return ::testing::AssertionFailure() << "the job did not stop";
+  if (waited && !t.wait_for([&] { return t.single_key_mode(); }))
+    return waits_for_key(t) << " after the stop";
+  return shows_again(t, before, cursor);
 }
 
 ::testing::AssertionResult blank(terminal &t) {

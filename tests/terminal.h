@@ -76,6 +76,10 @@ private:
   std::string dir_, socket_, report_, tty_;
 };
 
+// Settings for a terminal's command under which every allocation the
+// program checks finds no memory.
+std::vector<std::string> without_memory();
+
 // The report that the parent writes when its job has ended: how it ended
 // ("exit N" or "signal N"), whether the terminal's modes were as before once
 // it had ended, how often it stopped, and whether the modes were as before
@@ -94,10 +98,22 @@ inline const std::string exited_cleanly = parent_report("exit 0");
 ::testing::AssertionResult blank(terminal &t);
 // The program waits for a key, in single-key mode.
 ::testing::AssertionResult waits_for_key(terminal &t);
+// Types text; then the menu stands alone on the screen, or the program
+// waits for a key.
+::testing::AssertionResult shows_menu_after(terminal &t,
+                                            const std::string &typed);
+::testing::AssertionResult waits_for_key_after(terminal &t,
+                                               const std::string &typed);
 // The screen shows rows again, with the cursor at cursor, as after a
 // repaint.
 ::testing::AssertionResult shows_again(terminal &t,
                                        const std::vector<std::string> &rows,
                                        std::pair<int, int> cursor);
+// Stops the job with the key typed, or with sig sent when key is null; the
+// parent continues it at once, as fg does. Then the program waits for a key
+// again if it waited before, and the screen and the cursor are as they were
+// before the stop.
+::testing::AssertionResult repainted_after_stop(terminal &t, const char *key,
+                                                int sig);
 
 } // namespace testing_support

@@ -25,11 +25,14 @@ using testing_support::case_name;
 using testing_support::exited_cleanly;
 using testing_support::named_case;
 using testing_support::parent_report;
+using testing_support::repainted_after_stop;
 using testing_support::shows_again;
 using testing_support::shows_menu;
+using testing_support::shows_menu_after;
 using testing_support::terminal;
 using testing_support::terminal_options;
 using testing_support::waits_for_key;
+using testing_support::waits_for_key_after;
 using transcript::row;
 
 namespace {
@@ -77,12 +80,7 @@ TEST_P(Paste, EveryLineIsReadWhateverItsSize) {
   // The paste's last line echoed, and the cursor on the row below it.
   ASSERT_TRUE(t.wait_for([&] { return t.screen()[22] == "3"; }))
       << t.screen_text();
-  auto before = t.screen();
-  auto cursor = t.cursor();
-  kill(t.job(), SIGTSTP);
-  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
-  ASSERT_TRUE(waits_for_key(t));
-  EXPECT_TRUE(shows_again(t, before, cursor));
+  EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGTSTP));
   t.type("x");
   ASSERT_TRUE(t.wait_for(
       [&] { return t.screen()[23] == word(0) && t.single_key_mode(); },
@@ -98,8 +96,7 @@ TEST_P(Paste, EveryLineIsReadWhateverItsSize) {
         wrong++ < 5)
       ADD_FAILURE() << "listed " << rows[first + static_cast<std::size_t>(i)]
                     << " where " << word(n - 1 - i) << " belongs";
-  t.type("x");
-  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(shows_menu_after(t, "x"));
   t.type("4\n");
   EXPECT_EQ(t.report(), parent_report("exit 0", 1));
 }
@@ -129,8 +126,7 @@ TEST(TypedAhead, CtrlZDuringAPasteStopsAtOnce) {
 TEST(TypedAhead, LinesTypedWhileStoppedAtAWaitAreTakenOnTheWayBack) {
   terminal t({}, {}, holding());
   ASSERT_TRUE(shows_menu(t));
-  t.type("1\nalpha\n3\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(waits_for_key_after(t, "1\nalpha\n3\n"));
   ASSERT_TRUE(t.wait_for_row(1, "alpha"));
   auto before = t.screen();
   auto cursor = t.cursor();
@@ -165,8 +161,7 @@ TEST(TypedAhead, NoMemoryForThemEndsTheProgramWithAMessage) {
 #ifdef STACKMENU_SANITIZED
   GTEST_SKIP() << "the sanitizers' own allocator cannot be made to fail";
 #endif
-  terminal t(
-      {}, {std::string("LD_PRELOAD=") + FAULTY_IO_PATH, "FAULTY_IO=new-fails"});
+  terminal t({}, testing_support::without_memory());
   ASSERT_TRUE(shows_menu(t));
   t.type("3\n4\n");
   EXPECT_EQ(t.report(), parent_report("exit 1"));
@@ -191,9 +186,8 @@ TEST_P(FailedChoice, MenuStandsWhileTheRestOfItsLineIsAwaited) {
   const unended &u = GetParam();
   terminal t;
   ASSERT_TRUE(shows_menu(t));
-  t.type(u.before);
   if (*u.before != '\0') {
-    ASSERT_TRUE(waits_for_key(t));
+    ASSERT_TRUE(waits_for_key_after(t, u.before));
   }
   t.keys(u.typed);
   std::vector<std::string> menu = transcript::rows(transcript::menu);
@@ -202,8 +196,7 @@ TEST_P(FailedChoice, MenuStandsWhileTheRestOfItsLineIsAwaited) {
   EXPECT_TRUE(shows_again(
       t, menu,
       {static_cast<int>(u.prompt_row.size()), transcript::choice_row}));
-  t.type("4\n");
-  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(shows_menu_after(t, "4\n"));
   t.type("4\n");
   EXPECT_EQ(t.report(), exited_cleanly);
 }
@@ -211,17 +204,14 @@ TEST_P(FailedChoice, MenuStandsWhileTheRestOfItsLineIsAwaited) {
 // "ab" at a listing's wait: a answers it, and b, typed unechoed, begins the
 // next choice. "x" and Ctrl-D at the menu: the line so far is read without
 // its end.
-INSTANTIATE_TEST_SUITE_P(Terminal, FailedChoice,
-                         ::testing::Values(unended{{"TypedAtAKeyWait"},
-                                                   "3\n",
-                                                   {"-l", "ab"},
-                                                   transcript::choice_prompt},
-                                           unended{{"EndedByCtrlDAtTheMenu"},
-                                                   "",
-                                                   {"x", "C-d"},
-                                                   transcript::choice_prompt +
-                                                       "x"}),
-                         case_name());
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Terminal, FailedChoice, ::testing::Values(
+    unended{{"TypedAtAKeyWait"}, "3\n", {"-l", "ab"},
+            transcript::choice_prompt},
+    unended{{"EndedByCtrlDAtTheMenu"}, "", {"x", "C-d"},
+            transcript::choice_prompt + "x"}),
+    case_name());
+// clang-format on
 
 struct line_stop : named_case {
   const char *to_prompt; // typed to reach the prompt
@@ -239,8 +229,8 @@ TEST_P(StopAtLineRead, RepaintsThePromptAndTheReadGoesOn) {
   const line_stop &s = GetParam();
   terminal t;
   ASSERT_TRUE(shows_menu(t));
-  t.type(s.to_prompt);
   if (*s.to_prompt != '\0') {
+    t.type(s.to_prompt);
     ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
   }
   auto before = t.screen();
@@ -254,14 +244,11 @@ TEST_P(StopAtLineRead, RepaintsThePromptAndTheReadGoesOn) {
     t.type("1\n");
     ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
   }
-  t.type("bar\n");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(shows_menu_after(t, "bar\n"));
+  ASSERT_TRUE(waits_for_key_after(t, "3\n"));
   EXPECT_TRUE(t.wait_for_row(1, "bar")) << t.screen_text();
   EXPECT_EQ(t.screen()[2], "");
-  t.type("x");
-  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(shows_menu_after(t, "x"));
   t.type("4\n");
   EXPECT_EQ(t.report(), parent_report("exit 0", 1));
 }
@@ -269,14 +256,14 @@ TEST_P(StopAtLineRead, RepaintsThePromptAndTheReadGoesOn) {
 // At the menu the choice 1 comes after the stop; at the element prompt it
 // came before. Half a line typed before Ctrl-Z is gone ("4" would have
 // made the choice 41, "fo" the word "fobar").
-INSTANTIATE_TEST_SUITE_P(
-    Terminal, StopAtLineRead,
-    ::testing::Values(
-        line_stop{{"CtrlZAtTheMenu"}, "", "C-z", 0, "4"},
-        line_stop{{"SIGSTOPAtTheMenu"}, "", nullptr, SIGSTOP, ""},
-        line_stop{{"CtrlZAtTheElementPrompt"}, "1\n", "C-z", 0, "fo"},
-        line_stop{{"SIGTSTPAtTheElementPrompt"}, "1\n", nullptr, SIGTSTP, ""}),
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Terminal, StopAtLineRead, ::testing::Values(
+    line_stop{{"CtrlZAtTheMenu"}, "", "C-z", 0, "4"},
+    line_stop{{"SIGSTOPAtTheMenu"}, "", nullptr, SIGSTOP, ""},
+    line_stop{{"CtrlZAtTheElementPrompt"}, "1\n", "C-z", 0, "fo"},
+    line_stop{{"SIGTSTPAtTheElementPrompt"}, "1\n", nullptr, SIGTSTP, ""}),
     case_name());
+// clang-format on
 
 // Whoever started the program with SIGCONT ignored keeps it ignored at the
 // line reads, which then take no continue over; the others have it caught
