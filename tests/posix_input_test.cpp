@@ -3,7 +3,6 @@
 // goes on, and how they wait for the line reads.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 #include <string>
 #include <utility>
@@ -27,7 +26,13 @@ using testing_support::named_case;
 bool no_memory = false;
 
 void *operator new(std::size_t n, const std::nothrow_t &) noexcept {
-  return no_memory ? nullptr : std::malloc(n);
+  if (no_memory)
+    return nullptr;
+  try {
+    return ::operator new(n); // which the plain delete gives back
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
 }
 
 namespace {
