@@ -1,7 +1,7 @@
 // The console on POSIX systems: file descriptors 0 to 2, termios for the key
 // wait, terminfo for the clear, and the signals that can arrive while the
-// terminal is in single-key mode. Only interfaces that Linux, the BSDs and
-// macOS all have are used here.
+// program waits at the terminal. Only interfaces that Linux and the BSDs
+// all have are used here; macOS lacks ppoll() alone.
 //
 // The key wait uses a terminal only when it is the program's controlling
 // terminal, and only as its foreground job: a wait begun in the background
@@ -104,14 +104,16 @@ void restore_terminal();
 // Under a mask, it returns 0 when one of the signals it lets through came.
 short wait_ready(int fd, short events, const char *what,
                  const sigset_t *mask = nullptr) {
-  pollfd p{fd, events, 0};
-  while ((mask == nullptr ? ::poll(&p, 1, -1) : ::ppoll(&p, 1, nullptr, mask)) <
-         0)
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int n = mask == nullptr ? ::poll(&p, 1, -1) : ::ppoll(&p, 1, nullptr, mask);
+    if (n >= 0)
+      return p.revents;
     if (errno != EINTR)
       fail(what);
-    else if (mask != nullptr)
+    if (mask != nullptr)
       return 0;
-  return p.revents;
+  }
 }
 
 // Makes sure descriptors 0, 1 and 2 are open, so that a file the program
@@ -232,7 +234,8 @@ void on_signal(int sig) {
     caught[sig] = 1;
 }
 
-// Without SA_RESTART, so that the signal interrupts the wait's ppoll().
+// Without SA_RESTART, so that the signal interrupts the wait's ppoll() or
+// read().
 void catch_signal(int sig) {
   struct sigaction catcher {};
   catcher.sa_handler = on_signal;
@@ -360,8 +363,9 @@ public:
 private:
   const signal_list &list_;
   sigset_t old_mask_{}, wait_mask_{}, held_mask_{};
-  struct sigaction old_actions_[signal_limit] {};
-  bool ours_[signal_limit] = {};
+  // Set for the list's signals only, so that an empty list costs nothing.
+  struct sigaction old_actions_[signal_limit];
+  bool ours_[signal_limit];
 };
 
 // ---------------------------------------------------------------------------
@@ -728,12 +732,12 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
 // when a clear reaches the screen were echoed before it: it erased them.
 void write_out(const char *p, std::size_t n) {
   if (state.records) {
-    int waiting = 0;
-    if (state.cleared && state.echoes &&
-        (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting < 0))
-      waiting = 0;
-    if (state.cleared && state.echoes)
+    if (state.cleared && state.echoes) {
+      int waiting = 0;
+      if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting < 0)
+        waiting = 0;
       state.screen.erased_typed(static_cast<std::size_t>(waiting));
+    }
     state.cleared = false;
     std::size_t skip = state.unrecorded < n ? state.unrecorded : n;
     state.unrecorded -= skip;
