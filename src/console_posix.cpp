@@ -1,14 +1,15 @@
 // The console on POSIX systems: file descriptors 0 to 2, termios for the key
 // wait, terminfo for the clear, and the signals that can arrive while the
-// terminal is in single-key mode. Only interfaces that Linux, the BSDs and
-// macOS all have are used here.
+// program waits at the terminal. Only interfaces that Linux and the BSDs
+// all have are used here; macOS lacks ppoll() alone.
 //
 // The key wait uses a terminal only when it is the program's controlling
 // terminal, and only as its foreground job: a wait begun in the background
 // stops the program as any terminal access from there would, until a shell
 // brings it to the foreground. While the wait has the terminal in single-key
 // mode, every way out puts the modes back first: the key, a signal that ends
-// or stops the program, and an error that ends it.
+// or stops the program, and an error that ends it. The console_posix_*.h
+// headers decide what is done; this file makes the system calls.
 #include "console_sys.h"
 
 #include <cerrno>
@@ -30,75 +31,17 @@
 #include <term.h>
 
 #include "console.h"
+#include "console_posix_input.h"
 #include "console_posix_keys.h"
 #include "console_posix_screen.h"
+#include "console_posix_signals.h"
 
 namespace console {
 namespace sys {
 
 namespace {
 
-class terminal_mode;
-
-// Signal numbers are below this bound, here and in the flags the handler
-// sets; a number at or past it is never taken over.
-constexpr int signal_limit = 128;
-
-// The signals that a key wait takes over while the terminal is in single-key
-// mode: every one that can be caught and whose default action ends the
-// program, the three that stop it, and SIGCONT.
-struct signal_list {
-  int sig[signal_limit];
-  std::size_t count = 0;
-
-  signal_list() {
-    const int ends[] = {
-      SIGHUP,
-      SIGINT,
-      SIGQUIT,
-      SIGILL,
-      SIGTRAP,
-      SIGABRT,
-      SIGBUS,
-      SIGFPE,
-      SIGUSR1,
-      SIGSEGV,
-      SIGUSR2,
-      SIGPIPE,
-      SIGALRM,
-      SIGTERM,
-      SIGXCPU,
-      SIGXFSZ,
-      SIGVTALRM,
-      SIGPROF,
-      SIGSYS,
-#if defined(__linux__) // these three end a program only on Linux
-      SIGSTKFLT,
-      SIGIO,
-      SIGPWR,
-#endif
-#ifdef SIGEMT
-      SIGEMT,
-#endif
-    };
-    for (int s : ends)
-      add(s);
-#ifdef SIGRTMIN
-    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
-      add(s);
-#endif
-    add(SIGTSTP);
-    add(SIGTTIN);
-    add(SIGTTOU);
-    add(SIGCONT);
-  }
-
-  // The one check of the bound: a signal past it is left as it is.
-  void add(int s) {
-    if (s > 0 && s < signal_limit && count < signal_limit)
-      sig[count++] = s;
-  }
-};
+class key_wait;
 
 // Everything the console learns at start and keeps. setup() makes it afresh,
 // so that calling setup() again starts the streams afresh. The signal
@@ -122,13 +65,17 @@ struct console_state {
   // there is none.
   int tty = -2;
   signal_list signals;
-  terminal_mode *changed_mode = nullptr; // the modes to put back on an error
+  key_wait *changed_mode = nullptr; // the modes to put back on an error
   // What the screen shows, kept where standard output is a terminal. The
   // first unrecorded bytes of the next write are those up to and with the
-  // last clear, which the screen no longer shows.
+  // last clear, which the screen no longer shows; cleared says that the
+  // next write takes a clear to the screen.
   bool records = false;
   screen_record screen;
   std::size_t unrecorded = 0;
+  bool cleared = false;
+  // Lines taken ahead of key waits, which the line reads take first.
+  typed_lines typed;
 };
 
 console_state state;
@@ -152,12 +99,19 @@ void restore_terminal();
 // Waits until fd is ready for events, and returns what poll() found. Used for
 // a descriptor that was left non-blocking by whoever started the program,
 // and for a terminal before it is read. what names the stream in an error.
-short wait_ready(int fd, short events, const char *what) {
-  pollfd p{fd, events, 0};
-  while (::poll(&p, 1, -1) < 0)
+// Under a mask, it returns 0 when one of the signals it lets through came.
+short wait_ready(int fd, short events, const char *what,
+                 const sigset_t *mask = nullptr) {
+  for (;;) {
+    pollfd p{fd, events, 0};
+    int n = mask == nullptr ? ::poll(&p, 1, -1) : ::ppoll(&p, 1, nullptr, mask);
+    if (n >= 0)
+      return p.revents;
     if (errno != EINTR)
       fail(what);
-  return p.revents;
+    if (mask != nullptr)
+      return 0;
+  }
 }
 
 // Makes sure descriptors 0, 1 and 2 are open, so that a file the program
@@ -259,17 +213,14 @@ void repaint(output &out) {
   state.screen.keep_screenful(w.ws_row, w.ws_col);
   put_clear(out);
   state.unrecorded = out.buffered();
+  state.cleared = true;
   out.flush();
   write_all(state.screen.text(), state.screen.size());
 }
 
 // ---------------------------------------------------------------------------
-// Signals during a key wait
+// Signals during a wait
 // ---------------------------------------------------------------------------
-
-bool is_stop(int sig) {
-  return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
-}
 
 // One flag per signal number, set by the handler and taken by the wait.
 volatile sig_atomic_t caught[signal_limit];
@@ -281,7 +232,8 @@ void on_signal(int sig) {
     caught[sig] = 1;
 }
 
-// Without SA_RESTART, so that the signal interrupts the wait's ppoll().
+// Without SA_RESTART, so that the signal interrupts the wait's ppoll() or
+// read().
 void catch_signal(int sig) {
   struct sigaction catcher {};
   catcher.sa_handler = on_signal;
@@ -289,27 +241,29 @@ void catch_signal(int sig) {
   sigaction(sig, &catcher, nullptr);
 }
 
-// The signals of the list, taken over for the length of one key wait: all
-// of them blocked, so that none can slip in between a check and the wait,
-// and those that are ours caught, to be let through only while the wait
-// waits. A signal that whoever started the program ignores or blocks is
-// left that way. The destructor puts back every action and the mask.
+// The signals of a list, taken over for the length of one wait: all of
+// them blocked, so that none can slip in between a check and the wait, and
+// those that are ours caught, to be let through only while the wait waits
+// (or reads). The destructor puts back every action and the mask. An empty
+// list changes nothing.
 class signal_takeover {
 public:
-  signal_takeover() {
-    const signal_list &list = state.signals;
+  explicit signal_takeover(const signal_list &list) : list_(list) {
+    if (list.count == 0)
+      return;
     sigset_t block;
     sigemptyset(&block);
     for (std::size_t i = 0; i < list.count; ++i)
       sigaddset(&block, list.sig[i]);
     sigprocmask(SIG_BLOCK, &block, &old_mask_);
-    wait_mask_ = old_mask_;
+    wait_mask_ = held_mask_ = old_mask_;
     for (std::size_t i = 0; i < list.count; ++i) {
       int sig = list.sig[i];
+      sigaddset(&held_mask_, sig);
       caught[sig] = 0;
       sigaction(sig, nullptr, &old_actions_[i]);
-      ours_[i] = old_actions_[i].sa_handler != SIG_IGN &&
-                 !sigismember(&old_mask_, sig);
+      ours_[i] = takes_over(old_actions_[i].sa_handler == SIG_IGN,
+                            sigismember(&old_mask_, sig) == 1);
       if (!ours_[i])
         continue;
       catch_signal(sig);
@@ -318,10 +272,11 @@ public:
   }
 
   ~signal_takeover() {
-    const signal_list &list = state.signals;
-    for (std::size_t i = 0; i < list.count; ++i)
+    if (list_.count == 0)
+      return;
+    for (std::size_t i = 0; i < list_.count; ++i)
       if (ours_[i])
-        sigaction(list.sig[i], &old_actions_[i], nullptr);
+        sigaction(list_.sig[i], &old_actions_[i], nullptr);
     sigprocmask(SIG_SETMASK, &old_mask_, nullptr);
   }
 
@@ -329,23 +284,44 @@ public:
   signal_takeover &operator=(const signal_takeover &) = delete;
 
   // The mask to wait under: the one found at start, with ours let through.
-  const sigset_t *wait_mask() const { return &wait_mask_; }
+  const sigset_t *wait_mask() const {
+    return list_.count == 0 ? nullptr : &wait_mask_;
+  }
+
+  // Reads fd with ours let through, as the wait waits (n 0: only lets
+  // through what waits, blocked). A signal caught before, or while it
+  // reads, interrupts it (EINTR), as one that stops the program may have
+  // flushed what the terminal had ready.
+  ssize_t read_through(int fd, void *buf, std::size_t n) {
+    if (list_.count == 0)
+      return ::read(fd, buf, n);
+    sigprocmask(SIG_SETMASK, &wait_mask_, nullptr);
+    ssize_t got = -1;
+    errno = EINTR;
+    if (n > 0 && take_caught(false) == 0)
+      got = ::read(fd, buf, n);
+    int error = errno;
+    sigprocmask(SIG_SETMASK, &held_mask_, nullptr);
+    errno = error;
+    return got;
+  }
 
   // Whether the wait catches sig, rather than leaving it as whoever started
   // the program had it.
   bool ours(int sig) const {
-    std::size_t i = index_of(sig);
-    return i < state.signals.count && ours_[i];
+    std::size_t i = 0;
+    while (i < list_.count && list_.sig[i] != sig)
+      ++i;
+    return i < list_.count && ours_[i];
   }
 
-  // The first signal of the list that was caught since it was last taken,
-  // or 0 when there is none.
-  int take_caught() {
-    const signal_list &list = state.signals;
-    for (std::size_t i = 0; i < list.count; ++i) {
-      int sig = list.sig[i];
+  // The first signal of the list that was caught since it was last taken
+  // (and, with take, is taken now), or 0 when there is none.
+  int take_caught(bool take = true) {
+    for (std::size_t i = 0; i < list_.count; ++i) {
+      int sig = list_.sig[i];
       if (caught[sig]) {
-        caught[sig] = 0;
+        caught[sig] = take ? 0 : 1;
         return sig;
       }
     }
@@ -383,17 +359,11 @@ public:
   }
 
 private:
-  std::size_t index_of(int sig) const {
-    const signal_list &list = state.signals;
-    std::size_t i = 0;
-    while (i < list.count && list.sig[i] != sig)
-      ++i;
-    return i;
-  }
-
-  sigset_t old_mask_{}, wait_mask_{};
-  struct sigaction old_actions_[signal_limit] {};
-  bool ours_[signal_limit] = {};
+  const signal_list &list_;
+  sigset_t old_mask_{}, wait_mask_{}, held_mask_{};
+  // Set for the list's signals only, so that an empty list costs nothing.
+  struct sigaction old_actions_[signal_limit];
+  bool ours_[signal_limit];
 };
 
 // ---------------------------------------------------------------------------
@@ -419,25 +389,20 @@ int key_fd() {
 }
 
 // Waits until the program's group is the foreground job of terminal fd.
-// From the background it touches the terminal as a read there would, with a
-// tcdrain() that changes nothing, and with SIGTTOU at its default: the
-// system then stops the whole group, as a shell expects of a job that wants
-// its terminal, and the call returns once the shell has continued it, in
-// the foreground or not. Meanwhile the program's other signals come through,
-// and each takes its default action at once, as nothing of the terminal's
-// is changed yet. False when the program can never become the foreground
-// job this way: SIGTTOU is ignored or blocked by whoever started it, or its
-// group is orphaned (the access fails instead). waited tells whether the
-// program was in the background: whoever had the terminal meanwhile may
-// have written over the screen.
+// From the background it touches the terminal with a tcdrain() that changes
+// nothing, SIGTTOU at its default: the system stops the whole group, as a
+// shell expects of a job that wants its terminal, until it is continued.
+// Meanwhile the other signals take their default actions at once, as
+// nothing of the terminal's is changed yet. False when it cannot be had, or
+// the group is orphaned (the access fails instead). waited tells whether
+// the program was in the background, where the screen may be written over.
 bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
   waited = false;
   for (;;) {
-    pid_t job = ::tcgetpgrp(fd);
-    if (job == ::getpgrp())
-      return true;
-    if (job < 0 || !signals.ours(SIGTTOU))
-      return false;
+    claim c =
+        claim_terminal(::tcgetpgrp(fd), ::getpgrp(), signals.ours(SIGTTOU));
+    if (c != claim::wait)
+      return c == claim::have;
     waited = true;
     int done = 0;
     signals.with_default(
@@ -445,85 +410,104 @@ bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
     if (done != 0 && errno != EINTR)
       return false;
     for (int sig; (sig = signals.take_caught()) != 0;)
-      if (sig != SIGCONT)
+      if (takes_default(sig))
         signals.act_as_default(sig);
   }
 }
 
-// Lines typed ahead of a key wait, complete with their Enter, belong to the
-// line reads, as they would had the program read them a moment earlier:
-// while the terminal is still in line mode, where nothing but a complete
-// line (or the end of the input, Ctrl-D) is ever ready to be read, whatever
-// is ready is taken into the input. What is typed at the wait, or ahead of
-// it without Enter, answers it. They are not added to the record of the
-// screen: the terminal echoed them as they were typed, before the screen
-// was last cleared.
-void take_typed_lines(int fd, input &in) {
-  for (;;) {
+// Takes the lines typed ahead on standard input, which a key wait is about
+// to read a key from, into those kept for the line reads, as the rules of
+// console_posix_input.h say, with the wait's signals let through. shown:
+// the program had the screen while they were typed, and the echo of those
+// typed since the last clear stands on it. With no memory left for them,
+// the program ends with a message rather than lose a line unsaid. False
+// when a signal cut it short.
+bool take_typed_lines(int fd, bool shown, signal_takeover &signals) {
+  auto wait = [&](int ms) {
     pollfd p{fd, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0 || (p.revents & POLLIN) == 0)
-      return;
-    std::size_t room = 0;
-    unsigned char *at = in.spare(room);
-    if (room == 0)
-      return;
-    ssize_t got = ::read(fd, at, room);
-    if (got > 0) {
-      in.added(static_cast<std::size_t>(got));
-    } else if (got == 0) {
-      in.ends_after();
-      return;
-    } else if (errno != EINTR) {
-      return;
-    }
+    timespec limit{ms / 1000, (ms % 1000) * 1000000L};
+    int n = ::ppoll(&p, 1, &limit, signals.wait_mask());
+    return drain_wait{n, n < 0 && errno == EINTR, (p.revents & POLLIN) != 0};
+  };
+  auto read = [&](char *at, std::size_t room) {
+    ssize_t got = signals.read_through(fd, at, room);
+    drain_read r{got, got < 0 && errno == EINTR, got < 0 && errno == EAGAIN};
+    std::size_t n = got > 0 ? static_cast<std::size_t>(got) : 0;
+    if (shown && state.echoes)
+      state.screen.add_typed(at, n, state.echoctl);
+    else
+      state.screen.skip_typed(n);
+    return r;
+  };
+  drained result = drain(state.typed, wait, read);
+  if (result == drained::no_memory) {
+    errno = ENOMEM;
+    fail("lines typed ahead");
   }
+  return result != drained::cut;
 }
 
-// Single-key mode on the terminal a key is read from, for the length of one
-// key wait. The destructor puts the modes back, so the terminal is left as
-// it was found on every way out of the wait.
-class terminal_mode {
+// One key wait on terminal fd: its signals taken over, then single-key
+// mode, each given back in turn when it ends, so that the terminal is left
+// as it was found on every way out of the wait.
+class key_wait {
 public:
-  explicit terminal_mode(int fd) : fd_(fd) {}
-  ~terminal_mode() { leave(); }
+  key_wait(int fd, output &out) : fd_(fd), signals_(state.signals), out_(out) {}
+  ~key_wait() { leave(); }
 
-  terminal_mode(const terminal_mode &) = delete;
-  terminal_mode &operator=(const terminal_mode &) = delete;
+  key_wait(const key_wait &) = delete;
+  key_wait &operator=(const key_wait &) = delete;
 
-  // Takes the terminal for the wait: waits to be its foreground job, learns
-  // the modes to put back, takes the lines typed ahead on standard input
-  // into in, and enters single-key mode, repainting the screen if the
-  // program had to wait in the background. False when the terminal cannot
-  // be had.
-  bool start(signal_takeover &signals, output &out, input &in) {
+  // Takes the terminal: waits to be its foreground job, learns the modes to
+  // put back, and enters single-key mode, repainting the screen if the
+  // program had to wait in the background (resumed: it was stopped at the
+  // wait, and the modes are no longer its own to put back). False when the
+  // terminal cannot be had.
+  bool take(bool resumed = false) {
+    raw_ = false;
+    state.changed_mode = nullptr;
     bool waited = false;
-    known_ = claim_foreground(fd_, signals, waited) &&
-             ::tcgetattr(fd_, &saved_) == 0;
-    if (known_ && fd_ == STDIN_FILENO && (saved_.c_lflag & ICANON) != 0)
-      take_typed_lines(fd_, in);
-    if (!enter())
+    if (!claim_foreground(fd_, signals_, waited))
       return false;
-    if (waited)
-      repaint(out);
+    if (!resumed)
+      known_ = ::tcgetattr(fd_, &saved_) == 0;
+    if (!enter(!waited && !resumed))
+      return false;
+    if (waited || resumed)
+      repaint(out_);
     return true;
   }
 
-  // Unechoed, one byte at a time, and without output flow control, so that
-  // Ctrl-S and Ctrl-Q are keys like any other. Signals from the keyboard
-  // stay on, so that Ctrl-C, Ctrl-\ and Ctrl-Z work here as they do
-  // anywhere else.
-  bool enter() {
-    if (!known_)
-      return false;
-    termios raw = saved_;
-    raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
-    raw.c_iflag &= ~IXON;
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    raw_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
-    if (raw_)
-      state.changed_mode = this;
-    return raw_;
+  // Reads one byte, waiting at most timeout_ms (forever when negative).
+  // Returns the byte, or -1 when none came in time or the terminal is gone.
+  // A signal that arrives meanwhile is acted on here.
+  int next_byte(int timeout_ms) {
+    while (!gone_) {
+      take_signals();
+      if (!gone_ && !raw_) { // a signal cut the entry short
+        gone_ = !enter(true);
+        continue;
+      }
+      pollfd ready{fd_, POLLIN, 0};
+      timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
+      int n = ::ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &limit,
+                      signals_.wait_mask());
+      if (n < 0 && errno == EINTR)
+        continue;
+      if (n <= 0)
+        return -1; // no key in time, or the wait itself failed
+      unsigned char c;
+      ssize_t got = signals_.read_through(fd_, &c, 1);
+      if (got == 1) {
+        if (fd_ == STDIN_FILENO)
+          state.screen.skip_typed(1); // typed unechoed
+        return c;
+      }
+      if (got < 0 && (errno == EINTR || errno == EAGAIN))
+        continue;
+      gone_ = true; // hangup or a read error: there is no key to wait for
+    }
+    return -1;
   }
 
   // Puts back the modes found when the wait began.
@@ -536,25 +520,62 @@ public:
       warn("cannot restore the terminal's modes");
   }
 
-  // The program has been continued, after a stop of any kind. Whoever had
-  // the terminal meanwhile set its own modes and wrote over the screen, so
-  // single-key mode is entered again and the screen repainted, once the
-  // program is the foreground job again. False when the terminal cannot be
-  // had any more.
-  bool resume(signal_takeover &signals, output &out) {
-    raw_ = false; // the modes are no longer ours to put back
-    state.changed_mode = nullptr;
-    bool waited = false;
-    if (!claim_foreground(fd_, signals, waited) || !enter())
+private:
+  // Unechoed, one byte at a time, and without output flow control, so that
+  // Ctrl-S and Ctrl-Q are keys like any other. Signals from the keyboard
+  // stay on, so that Ctrl-C, Ctrl-\ and Ctrl-Z work here as they do
+  // anywhere else. Every entry first takes the lines typed ahead, which
+  // would answer the wait once the terminal is out of line mode; shown says
+  // whether they were typed on the program's screen. A signal that comes
+  // meanwhile leaves the terminal in line mode, to be acted on first.
+  bool enter(bool shown) {
+    termios now{};
+    if (!known_ || ::tcgetattr(fd_, &now) != 0)
       return false;
-    repaint(out);
-    return true;
+    if (takes_typed_lines(fd_ == STDIN_FILENO, (now.c_lflag & ICANON) != 0) &&
+        !take_typed_lines(fd_, shown, signals_))
+      return true;
+    termios raw = saved_;
+    raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
+    raw.c_iflag &= ~IXON;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    raw_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
+    if (raw_)
+      state.changed_mode = this;
+    return raw_;
   }
 
-private:
+  // Acts on the signals caught during the wait, in the order of the list,
+  // as console_posix_signals.h says: a signal that ends or stops the
+  // program puts the terminal back first and takes its default action.
+  void take_signals() {
+    for (int sig; !gone_ && (sig = signals_.take_caught()) != 0;) {
+      if (takes_default(sig)) {
+        leave();
+        signals_.act_as_default(sig);
+      }
+      switch (after_caught(sig, signals_.ours(SIGCONT),
+                           signal_takeover::pending(SIGCONT))) {
+      case after_signal::resume:
+        gone_ = !take(true);
+        break;
+      case after_signal::enter_again:
+        gone_ = !enter(true);
+        break;
+      case after_signal::take_continue:
+        signals_.read_through(fd_, nullptr, 0);
+        break;
+      }
+    }
+  }
+
   int fd_;
+  signal_takeover signals_; // given back after the modes
+  output &out_;
   termios saved_{};
   bool known_ = false, raw_ = false;
+  bool gone_ = false; // the terminal cannot be had: no key will come
 };
 
 void restore_terminal() {
@@ -562,75 +583,17 @@ void restore_terminal() {
     state.changed_mode->leave();
 }
 
-// One key wait: the signals taken over, then single-key mode, each given
-// back in turn when it ends.
-class key_wait {
-public:
-  key_wait(int fd, output &out, input &in)
-      : fd_(fd), mode_(fd), out_(out), in_(in) {}
-
-  bool start() { return mode_.start(signals_, out_, in_); }
-
-  // Reads one byte, waiting at most timeout_ms (forever when negative).
-  // Returns the byte, or -1 when none came in time or the terminal is gone.
-  // A signal that arrives meanwhile is acted on here.
-  int next_byte(int timeout_ms) {
-    while (!gone_) {
-      pollfd ready{fd_, POLLIN, 0};
-      timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-      int n = ::ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &limit,
-                      signals_.wait_mask());
-      if (n < 0 && errno == EINTR) {
-        take_signals();
-        continue;
-      }
-      if (n <= 0)
-        return -1; // no key in time, or the wait itself failed
-      unsigned char c;
-      ssize_t got = ::read(fd_, &c, 1);
-      if (got == 1)
-        return c;
-      if (got < 0 && (errno == EINTR || errno == EAGAIN))
-        continue;
-      gone_ = true; // hangup or a read error: there is no key to wait for
-    }
-    return -1;
-  }
-
-private:
-  // Acts on the signals caught during the wait, in the order of the list:
-  // a continue resumes single-key mode; a signal that ends or stops the
-  // program puts the terminal back first, then takes its default action.
-  void take_signals() {
-    for (int sig; !gone_ && (sig = signals_.take_caught()) != 0;) {
-      if (sig == SIGCONT) {
-        resume();
-        continue;
-      }
-      mode_.leave();
-      signals_.act_as_default(sig);
-      // A stop returns here, continued, with SIGCONT waiting to be let
-      // through when it is ours: the next ppoll() takes it and resumes.
-      // When it is not ours, resume now. A stop that never happened (the
-      // system does not stop an orphaned group, which no shell watches)
-      // left nothing for a continue to mend: the wait goes on as it was.
-      bool stopped = is_stop(sig) && signal_takeover::pending(SIGCONT);
-      if (is_stop(sig) && !signals_.ours(SIGCONT))
-        resume();
-      else if (!stopped)
-        gone_ = !mode_.enter();
-    }
-  }
-
-  void resume() { gone_ = !mode_.resume(signals_, out_); }
-
-  int fd_;
-  signal_takeover signals_; // first taken, last given back
-  terminal_mode mode_;
-  output &out_;
-  input &in_;
-  bool gone_ = false; // the terminal cannot be had: no key will come
-};
+// At a line read at the terminal, a stop (Ctrl-Z, then fg) ends in a
+// continue, which the read's takeover of SIGCONT lets interrupt its wait or
+// read: the screen is then repainted, as the shell wrote over it meanwhile
+// (the terminal dropped the half-typed line at the stop), where the program
+// is the foreground job. Continued in the background (bg), the read stops
+// it again.
+void repaint_if_continued(signal_takeover &watch) {
+  if (watch.take_caught() == SIGCONT &&
+      ::tcgetpgrp(STDIN_FILENO) == ::getpgrp())
+    repaint(cout);
+}
 
 // The rule of the terminal's text, as the locale says (LC_ALL, LC_CTYPE,
 // LANG): the terminal tools that users know take it from there. A locale
@@ -703,41 +666,57 @@ streams setup() {
   return s;
 }
 
-// A terminal is read only once it is readable, so that one left in a
-// non-canonical mode that returns at once with nothing (MIN 0, as a program
-// that crashed may leave it) makes the program wait, as any other does. A
-// read that then returns nothing is the end of the input (Ctrl-D at the
-// start of a line, or a hangup); in a non-canonical mode only a hangup is.
+// The lines taken ahead of a key wait come first. A terminal is read only
+// once it is readable, so that one left in a non-canonical mode that returns
+// at once with nothing makes the program wait, as any other does; whether a
+// read of nothing ends the input is console_posix_input.h's to say.
 std::size_t read_in(unsigned char *buf, std::size_t n) {
-  short found = 0;
-  for (;;) {
-    if (state.in_terminal)
-      found = wait_ready(STDIN_FILENO, POLLIN, "standard input");
-    ssize_t got = ::read(STDIN_FILENO, buf, n);
+  if (state.typed.holds())
+    return state.typed.take(buf, n);
+  static const signal_list just_continue(SIGCONT), none(0);
+  signal_takeover watch(watches_continue(state.in_terminal, state.records)
+                            ? just_continue
+                            : none);
+  for (short found = 0;;) {
+    repaint_if_continued(watch);
+    if (state.in_terminal &&
+        (found = wait_ready(STDIN_FILENO, POLLIN, "standard input",
+                            watch.wait_mask())) == 0)
+      continue;
+    ssize_t got = watch.read_through(STDIN_FILENO, buf, n);
     if (got > 0) {
       if (state.echoes) // what the terminal echoed stands on the screen
-        state.screen.add_echo(reinterpret_cast<const char *>(buf),
-                              static_cast<std::size_t>(got), state.echoctl);
+        state.screen.add_typed(reinterpret_cast<const char *>(buf),
+                               static_cast<std::size_t>(got), state.echoctl);
+      repaint_if_continued(watch);
       return static_cast<std::size_t>(got);
     }
     if (got == 0) {
       termios modes{};
-      if (!state.in_terminal || (found & POLLHUP) != 0 ||
-          ::tcgetattr(STDIN_FILENO, &modes) != 0 ||
-          (modes.c_lflag & ICANON) != 0)
+      bool known = state.in_terminal && ::tcgetattr(STDIN_FILENO, &modes) == 0;
+      if (read_of_nothing_ends(state.in_terminal, (found & POLLHUP) != 0, known,
+                               (modes.c_lflag & ICANON) != 0))
         return 0;
-    } else if (errno == EAGAIN) {
+    } else if (errno == EAGAIN && !state.in_terminal) {
       wait_ready(STDIN_FILENO, POLLIN, "standard input");
-    } else if (errno != EINTR) {
+    } else if (errno != EINTR && errno != EAGAIN) {
       fail("standard input");
     }
   }
 }
 
 // What reaches the screen goes on its record, but for the bytes up to and
-// with the last clear.
+// with the last clear. The whole lines typed and still waiting to be read
+// when a clear reaches the screen were echoed before it: it erased them.
 void write_out(const char *p, std::size_t n) {
   if (state.records) {
+    if (state.cleared && state.echoes) {
+      int waiting = 0;
+      if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting < 0)
+        waiting = 0;
+      state.screen.erased_typed(static_cast<std::size_t>(waiting));
+    }
+    state.cleared = false;
     std::size_t skip = state.unrecorded < n ? state.unrecorded : n;
     state.unrecorded -= skip;
     state.screen.add(p + skip, n - skip);
@@ -753,14 +732,16 @@ void clear(output &out) {
   state.screen.restart();
   put_clear(out);
   state.unrecorded = out.buffered();
+  state.cleared = true;
 }
 
-int wait_key(output &out, input &in) {
+// The lines typed ahead are kept on this side, not in the shared input.
+int wait_key(output &out, input &) {
   int fd = key_fd();
   if (fd < 0)
     return no_key;
-  key_wait wait(fd, out, in);
-  if (!wait.start())
+  key_wait wait(fd, out);
+  if (!wait.take())
     return no_key;
   return read_key([&](int ms) { return wait.next_byte(ms); }, state.text);
 }

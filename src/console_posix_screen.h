@@ -33,7 +33,9 @@ inline int columns_of(const char *p, std::size_t n, std::size_t &len) {
 // How a line of text (without its line break) lies on rows of cols columns,
 // as the terminal wraps it: a character that does not fit in what is left
 // of a row goes to the next one, and a line that exactly fills its last row
-// does not move on until something more is written.
+// does not move on until something more is written. A character wider than
+// a whole row (a wide one at one column) stays at the start of its row and
+// leaves the cursor there, as tmux draws it.
 struct line_layout {
   long rows = 1;          // the rows the line takes
   std::size_t offset = 0; // where row `wanted` (from 0) begins in the line
@@ -55,12 +57,13 @@ inline line_layout lay_out(const char *text, std::size_t n, int cols,
       }
     } else {
       int w = columns_of(text + i, n - i, len);
-      if (w > 0 && col + w > cols) {
+      if (w > 0 && col > 0 && col + w > cols) {
         if (l.rows++ == wanted)
           l.offset = i;
         col = 0;
       }
-      col += w;
+      if (w <= cols)
+        col += w;
     }
     i += len;
   }
@@ -103,7 +106,7 @@ public:
   void use(char *buf, std::size_t size) {
     buf_ = buf;
     size_ = size;
-    len_ = 0;
+    len_ = erased_ = 0;
   }
 
   const char *text() const { return buf_; }
@@ -111,6 +114,27 @@ public:
 
   // The screen was cleared: it shows nothing.
   void restart() { len_ = 0; }
+
+  // The clear reached the screen while n bytes typed at the terminal waited
+  // to be read: the terminal had echoed them before it, and the clear
+  // erased them.
+  void erased_typed(std::size_t n) { erased_ = n; }
+
+  // Bytes read from the terminal, which echoed them as they were typed:
+  // what the last clear did not erase stands on the screen.
+  void add_typed(const char *p, std::size_t n, bool echoctl) {
+    std::size_t gone = skip_typed(n);
+    add_echo(p + gone, n - gone, echoctl);
+  }
+
+  // Typed bytes read that the screen does not show (they were typed while
+  // the shell had the screen, or unechoed at a key wait), which are only
+  // counted off. Returns how many of them the last clear erased.
+  std::size_t skip_typed(std::size_t n) {
+    std::size_t gone = erased_ < n ? erased_ : n;
+    erased_ -= gone;
+    return gone;
+  }
 
   // Text that reached the screen.
   void add(const char *p, std::size_t n) {
@@ -159,6 +183,7 @@ public:
 private:
   char *buf_ = nullptr;
   std::size_t size_ = 0, len_ = 0;
+  std::size_t erased_ = 0; // typed bytes still to read that a clear erased
 };
 
 } // namespace sys

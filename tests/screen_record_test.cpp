@@ -5,6 +5,7 @@
 
 #include <clocale>
 #include <string>
+#include <vector>
 
 #include "console_posix_screen.h"
 #include "named_case.h"
@@ -23,6 +24,20 @@ protected:
     ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   }
   void TearDown() override { std::setlocale(LC_CTYPE, "C"); }
+
+  // A record of a screen that shows a prompt, "> ".
+  screen_record &prompted() {
+    record_.use(buf_, sizeof buf_);
+    record_.add("> ", 2);
+    return record_;
+  }
+  std::string shown() const {
+    return std::string(record_.text(), record_.size());
+  }
+
+private:
+  char buf_[64];
+  screen_record record_;
 };
 
 struct screenful : named_case {
@@ -63,6 +78,13 @@ INSTANTIATE_TEST_SUITE_P(Layout, Screenful, ::testing::Values(
     // row: it wraps whole.
     screenful{{"WideCharacterThatDoesNotFitWraps"}, 1, 5,
               "x\nab" + wide + wide, wide},
+    // At one column a wide character fits nowhere: it stays at the start
+    // of its row, where the next character is written over it, as tmux
+    // draws it.
+    screenful{{"WideCharacterAtOneColumnStaysOnItsRow"}, 2, 1,
+              "x\n" + wide + wide + "\ny", wide + wide + "\ny"},
+    screenful{{"WideCharacterAtOneColumnUnderTheNext"}, 1, 1,
+              "a\n" + wide + "b", wide + "b"},
     screenful{{"CombiningMarksTakeNoColumn"}, 1, 3,
               "x\n" + accented + accented + accented,
               accented + accented + accented},
@@ -85,12 +107,8 @@ class Echo : public ScreenRecord, public ::testing::WithParamInterface<echo> {};
 // A typed line is kept as the terminal echoed it.
 TEST_P(Echo, IsKeptAsTheTerminalEchoedIt) {
   const echo &e = GetParam();
-  char buf[64];
-  screen_record r;
-  r.use(buf, sizeof buf);
-  r.add("> ", 2);
-  r.add_echo(e.typed.data(), e.typed.size(), e.echoctl);
-  EXPECT_EQ(std::string(r.text(), r.size()), "> " + e.shown);
+  prompted().add_echo(e.typed.data(), e.typed.size(), e.echoctl);
+  EXPECT_EQ(shown(), "> " + e.shown);
 }
 
 // clang-format off
@@ -104,6 +122,49 @@ INSTANTIATE_TEST_SUITE_P(Record, Echo, ::testing::Values(
     echo{{"BytesAbove7FAsTyped"}, "\xc3\xa9\x9b\n", true, "\xc3\xa9\x9b\n"},
     echo{{"WithoutEchoctlEverythingRaw"}, "a\x0b" "b\n", false,
          "a\x0b" "b\n"}),
+    case_name());
+// clang-format on
+
+struct typed : named_case {
+  std::size_t erased;          // typed bytes waiting when the clear came
+  std::vector<std::string> io; // "<" text read, "-n" n bytes unseen,
+                               // ">" text written
+  std::string shown;
+};
+
+class Typed : public ScreenRecord,
+              public ::testing::WithParamInterface<typed> {};
+
+// What the terminal echoed of the typed bytes the program reads stands on
+// the screen, but for those that were waiting when the screen was last
+// cleared: the terminal had echoed them before the clear.
+TEST_P(Typed, StandsOnTheScreenUnlessTheClearErasedIt) {
+  const typed &c = GetParam();
+  screen_record &r = prompted();
+  r.erased_typed(c.erased);
+  for (const std::string &step : c.io) {
+    std::string text = step.substr(1);
+    if (step[0] == '<')
+      r.add_typed(text.data(), text.size(), true);
+    else if (step[0] == '-')
+      r.skip_typed(std::stoul(text));
+    else
+      r.add(text.data(), text.size());
+  }
+  EXPECT_EQ(shown(), "> " + c.shown);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Record, Typed, ::testing::Values(
+    typed{{"TypedAfterTheClear"}, 0, {"<foo\n"}, "foo\n"},
+    // "1 foo" typed at once at the menu: foo's line was waiting when the
+    // element prompt's clear came.
+    typed{{"TypedBeforeTheClear"}, 4, {"<foo\n", ">ERROR"}, "ERROR"},
+    typed{{"BeforeAndAfterInOneRead"}, 4, {"<foo\nbar\n"}, "bar\n"},
+    typed{{"BeforeAndAfterInTwoReads"}, 4, {"<foo\n", "<bar\n"}, "bar\n"},
+    // A key wait's keys, typed unechoed, are counted off as they are
+    // taken: b, typed before a repaint, is not on the screen; c is.
+    typed{{"KeyTakenAmongThem"}, 2, {"-1", "<b", "<c\n"}, "c\n"}),
     case_name());
 // clang-format on
 

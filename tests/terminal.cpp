@@ -61,6 +61,8 @@ terminal::terminal(std::vector<std::string> command,
   args.insert(args.end(), {TTYPARENT_PATH, report_});
   if (options.job != nullptr)
     args.push_back(options.job);
+  if (options.hold)
+    args.push_back("--hold");
   args.push_back("--");
   args.insert(args.end(), command.begin(), command.end());
   tmux(args);
@@ -120,6 +122,11 @@ int terminal::history() {
   return std::atoi(display("#{history_size}").c_str());
 }
 
+std::vector<std::string> terminal::scrollback(int rows) {
+  return transcript::rows(
+      tmux({"capture-pane", "-p", "-S", std::to_string(-rows)}));
+}
+
 void terminal::type(const std::string &text) {
   tmux({"send-keys", "-l", text});
 }
@@ -128,6 +135,13 @@ void terminal::keys(const std::vector<std::string> &names) {
   std::vector<std::string> args = {"send-keys"};
   args.insert(args.end(), names.begin(), names.end());
   tmux(args);
+}
+
+void terminal::paste(const std::string &text) {
+  std::string path = dir_ + "/paste";
+  std::ofstream(path) << text;
+  tmux({"load-buffer", path});
+  tmux({"paste-buffer", "-d"});
 }
 
 void terminal::press_or_send(const char *key, int sig) {
@@ -179,10 +193,18 @@ int terminal::stops() {
   return std::atoi(read_file(report_ + ".stopped").c_str());
 }
 
+void terminal::continue_job() {
+  std::ofstream(report_ + ".go") << "go\n";
+}
+
 std::string terminal::report() {
   std::string text;
   wait_for([&] { return !(text = read_file(report_)).empty(); });
   return text;
+}
+
+std::vector<std::string> without_memory() {
+  return {std::string("LD_PRELOAD=") + FAULTY_IO_PATH, "FAULTY_IO=new-fails"};
 }
 
 std::string parent_report(const std::string &end, int stops, bool modes_same,
@@ -210,6 +232,48 @@ std::string parent_report(const std::string &end, int stops, bool modes_same,
     return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "no menu on the screen:\n"
                                        << t.screen_text();
+}
+
+::testing::AssertionResult waits_for_key(terminal &t) {
+  if (t.wait_for([&] { return t.single_key_mode(); }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no key wait; the screen is:\n"
+                                       << t.screen_text();
+}
+
+::testing::AssertionResult shows_menu_after(terminal &t,
+                                            const std::string &typed) {
+  t.type(typed);
+  return shows_menu(t) << " after " << ::testing::PrintToString(typed);
+}
+
+::testing::AssertionResult waits_for_key_after(terminal &t,
+                                               const std::string &typed) {
+  t.type(typed);
+  return waits_for_key(t) << " after " << ::testing::PrintToString(typed);
+}
+
+::testing::AssertionResult shows_again(terminal &t,
+                                       const std::vector<std::string> &rows,
+                                       std::pair<int, int> cursor) {
+  if (t.wait_for([&] { return t.screen() == rows && t.cursor() == cursor; }))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "not repainted as it was:\n"
+                                       << t.screen_text();
+}
+
+::testing::AssertionResult repainted_after_stop(terminal &t, const char *key,
+                                                int sig) {
+  auto before = t.screen();
+  auto cursor = t.cursor();
+  bool waited = t.single_key_mode();
+  int stops = t.stops();
+  t.press_or_send(key, sig);
+  if (!t.wait_for([&] { return t.stops() == stops + 1; }))
+    return ::testing::AssertionFailure() << "the job did not stop";
+  if (waited && !t.wait_for([&] { return t.single_key_mode(); }))
+    return waits_for_key(t) << " after the stop";
+  return shows_again(t, before, cursor);
 }
 
 ::testing::AssertionResult blank(terminal &t) {

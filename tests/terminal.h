@@ -18,6 +18,7 @@ struct terminal_options {
   bool utf8 = false; // the emulator takes text as UTF-8 whatever its locale
   // How the parent runs the job: "--background" or "--no-job-control".
   const char *job = nullptr;
+  bool hold = false; // a stopped job waits for continue_job()
 };
 
 class terminal {
@@ -38,10 +39,16 @@ public:
   std::pair<int, int> cursor();         // column and row, from 0
   std::string title();
   int history(); // how many rows have scrolled off the top so far
+  // The last rows that scrolled off the top (as many as there are, up to
+  // rows), then the screen's rows.
+  std::vector<std::string> scrollback(int rows);
 
   // Types text as it stands, or sends named keys (Up, F5, C-c, ...).
   void type(const std::string &text);
   void keys(const std::vector<std::string> &names);
+  // Pastes text, as a terminal pastes a selection: line feeds become
+  // carriage returns, and it comes as fast as the program takes it.
+  void paste(const std::string &text);
   // Presses the named key when there is one, else sends sig to the job.
   void press_or_send(const char *key, int sig);
 
@@ -56,7 +63,8 @@ public:
 
   // The job's process id, and the report of how it ended (waits for it).
   int job();
-  int stops(); // how often the job has been stopped so far
+  int stops();         // how often the job has been stopped so far
+  void continue_job(); // with hold: the parent continues the stopped job
   std::string report();
 
   std::string tmux(const std::vector<std::string> &args);
@@ -67,6 +75,10 @@ private:
   terminal_options options_;
   std::string dir_, socket_, report_, tty_;
 };
+
+// Settings for a terminal's command under which every allocation the
+// program checks finds no memory.
+std::vector<std::string> without_memory();
 
 // The report that the parent writes when its job has ended: how it ended
 // ("exit N" or "signal N"), whether the terminal's modes were as before once
@@ -84,5 +96,24 @@ inline const std::string exited_cleanly = parent_report("exit 0");
 ::testing::AssertionResult shows_menu(terminal &t);
 // A screen with nothing on it.
 ::testing::AssertionResult blank(terminal &t);
+// The program waits for a key, in single-key mode.
+::testing::AssertionResult waits_for_key(terminal &t);
+// Types text; then the menu stands alone on the screen, or the program
+// waits for a key.
+::testing::AssertionResult shows_menu_after(terminal &t,
+                                            const std::string &typed);
+::testing::AssertionResult waits_for_key_after(terminal &t,
+                                               const std::string &typed);
+// The screen shows rows again, with the cursor at cursor, as after a
+// repaint.
+::testing::AssertionResult shows_again(terminal &t,
+                                       const std::vector<std::string> &rows,
+                                       std::pair<int, int> cursor);
+// Stops the job with the key typed, or with sig sent when key is null; the
+// parent continues it at once, as fg does. Then the program waits for a key
+// again if it waited before, and the screen and the cursor are as they were
+// before the stop.
+::testing::AssertionResult repainted_after_stop(terminal &t, const char *key,
+                                                int sig);
 
 } // namespace testing_support

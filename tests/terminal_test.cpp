@@ -3,6 +3,7 @@
 // way out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -22,18 +23,15 @@ using testing_support::case_name;
 using testing_support::exited_cleanly;
 using testing_support::named_case;
 using testing_support::parent_report;
+using testing_support::repainted_after_stop;
 using testing_support::shows_menu;
+using testing_support::shows_menu_after;
 using testing_support::terminal;
+using testing_support::waits_for_key;
+using testing_support::waits_for_key_after;
 using transcript::row;
 
 namespace {
-
-::testing::AssertionResult waits_for_key(terminal &t) {
-  if (t.wait_for([&] { return t.single_key_mode(); }))
-    return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "no key wait; the screen is:\n"
-                                       << t.screen_text();
-}
 
 // After a key at a wait: the next choice typed is read alone (3 lists
 // again, and waits), as it would not be had a byte of the key been left
@@ -62,12 +60,9 @@ TEST(Terminal, MenuStandsOnTheScreenWithCursorAfterPrompt) {
 TEST(Terminal, ListingIsHeldUntilAKeyThenMenuOnClearedScreen) {
   terminal t;
   ASSERT_TRUE(shows_menu(t));
-  t.type("1\nalpha\n");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("1\nbeta\n");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(shows_menu_after(t, "1\nalpha\n"));
+  ASSERT_TRUE(shows_menu_after(t, "1\nbeta\n"));
+  ASSERT_TRUE(waits_for_key_after(t, "3\n"));
   auto rows = t.screen();
   EXPECT_EQ(rows[0], "");
   EXPECT_EQ(rows[1], "beta");
@@ -76,25 +71,19 @@ TEST(Terminal, ListingIsHeldUntilAKeyThenMenuOnClearedScreen) {
   // Still held: the wait has not been satisfied by anything but a key.
   EXPECT_TRUE(t.single_key_mode());
   EXPECT_EQ(t.screen()[1], "beta");
-  t.type("x");
-  EXPECT_TRUE(shows_menu(t));
+  EXPECT_TRUE(shows_menu_after(t, "x"));
 }
 
 TEST(Terminal, PopMessagesWaitForAKey) {
   terminal t;
   ASSERT_TRUE(shows_menu(t));
-  t.type("2\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(waits_for_key_after(t, "2\n"));
   EXPECT_EQ(t.screen()[0], transcript::underflow);
-  t.type(" ");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("1 a\n");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("2\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(shows_menu_after(t, " "));
+  ASSERT_TRUE(shows_menu_after(t, "1 a\n"));
+  ASSERT_TRUE(waits_for_key_after(t, "2\n"));
   EXPECT_EQ(t.screen()[0], transcript::popped);
-  t.type("q");
-  EXPECT_TRUE(shows_menu(t));
+  EXPECT_TRUE(shows_menu_after(t, "q"));
 }
 
 // "3 1": the listing's key wait must not take the " 1" that is still waiting
@@ -102,8 +91,7 @@ TEST(Terminal, PopMessagesWaitForAKey) {
 TEST(Terminal, TypedAheadTextIsNotTakenByKeyWait) {
   terminal t;
   ASSERT_TRUE(shows_menu(t));
-  t.type("3 1\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(waits_for_key_after(t, "3 1\n"));
   EXPECT_EQ(t.screen()[0], "");
   t.type("k");
   ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
@@ -118,20 +106,16 @@ TEST(Terminal, TypedAheadTextIsNotTakenByKeyWait) {
 TEST(TypedAhead, WholeLinesAreReadAsLinesAndNeverAnswerAWait) {
   terminal t;
   ASSERT_TRUE(shows_menu(t));
-  t.type("1\nfoo\n3\n1\nbar\n2\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(waits_for_key_after(t, "1\nfoo\n3\n1\nbar\n2\n"));
   EXPECT_TRUE(t.wait_for_row(1, "foo")) << t.screen_text();
   t.type("x");
   ASSERT_TRUE(t.wait_for_row(0, transcript::popped)) << t.screen_text();
   ASSERT_TRUE(waits_for_key(t));
-  t.type("x");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(shows_menu_after(t, "x"));
+  ASSERT_TRUE(waits_for_key_after(t, "3\n"));
   EXPECT_EQ(t.screen()[1], "foo");
   EXPECT_EQ(t.screen()[2], "");
-  t.type("x");
-  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(shows_menu_after(t, "x"));
   t.type("4\n");
   EXPECT_EQ(t.report(), exited_cleanly);
 }
@@ -144,8 +128,7 @@ TEST(TypedAhead, WhatComesAfterTheWaitsLine) {
     SCOPED_TRACE(after);
     terminal t;
     ASSERT_TRUE(shows_menu(t));
-    t.type(std::string("3\n") + after);
-    ASSERT_TRUE(waits_for_key(t));
+    ASSERT_TRUE(waits_for_key_after(t, std::string("3\n") + after));
     EXPECT_FALSE(t.wait_for([&] { return !t.single_key_mode(); },
                             std::chrono::milliseconds(300)))
         << "the typed-ahead line answered the wait";
@@ -154,8 +137,7 @@ TEST(TypedAhead, WhatComesAfterTheWaitsLine) {
   }
   terminal t;
   ASSERT_TRUE(shows_menu(t));
-  t.type("3\nx");
-  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(shows_menu_after(t, "3\nx"));
   t.type("4\n");
   EXPECT_EQ(t.report(), exited_cleanly);
 }
@@ -187,8 +169,7 @@ TEST(Terminal, WholeKeyIsConsumedAtKeyWait) {
   ASSERT_TRUE(shows_menu(t));
   for (const auto &key : key_presses) {
     SCOPED_TRACE(::testing::PrintToString(key));
-    t.type("3\n");
-    ASSERT_TRUE(waits_for_key(t));
+    ASSERT_TRUE(waits_for_key_after(t, "3\n"));
     t.keys(key);
     ASSERT_TRUE(shows_menu(t));
   }
@@ -207,8 +188,7 @@ TEST(Charset, KeyOfAMultibyteCharsetIsTakenWhole) {
        {std::vector<std::string>{"-H", "a4", "a2"},          // a kana
         std::vector<std::string>{"-H", "8f", "b0", "a1"}}) { // from SS3
     SCOPED_TRACE(::testing::PrintToString(key));
-    t.type("3\n");
-    ASSERT_TRUE(waits_for_key(t));
+    ASSERT_TRUE(waits_for_key_after(t, "3\n"));
     t.keys(key);
     ASSERT_TRUE(shows_menu(t));
   }
@@ -222,10 +202,8 @@ TEST(Charset, UninstalledUtf8LocaleIsTakenByItsName) {
   terminal t({}, {"LC_ALL=xx_XX.UTF-8"}, {80, 24, true, nullptr});
   ASSERT_TRUE(shows_menu(t));
   const std::string word = "\xC4\x81\xC4\x9B"; // two letters, 81 and 9B inside
-  t.type("1 " + word + "\n");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(shows_menu_after(t, "1 " + word + "\n"));
+  ASSERT_TRUE(waits_for_key_after(t, "3\n"));
   EXPECT_EQ(t.screen()[1], word);
   t.keys({"-l", "\xC3\xA9"});
   ASSERT_TRUE(shows_menu(t));
@@ -239,11 +217,9 @@ TEST(Terminal, ControlCharactersInElementsAreShownAsCarets) {
   // Ctrl-V makes the terminal take the DEL as a character, not an erase.
   for (const char *element :
        {"\x1b]2;pwned\x07", "\x1b[31;7mred", "\x1b[2J\x16\x7f"}) {
-    t.type(std::string("1\n") + element + "\n");
-    ASSERT_TRUE(shows_menu(t));
+    ASSERT_TRUE(shows_menu_after(t, std::string("1\n") + element + "\n"));
   }
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(waits_for_key_after(t, "3\n"));
   auto rows = t.screen();
   EXPECT_EQ(rows[1], "^[[2J^?");
   EXPECT_EQ(rows[2], "^[[31;7mred");
@@ -251,8 +227,7 @@ TEST(Terminal, ControlCharactersInElementsAreShownAsCarets) {
   EXPECT_EQ(t.title(), title);
   EXPECT_EQ(t.screen_with_attributes().find("\x1b["), std::string::npos)
       << "colours or attributes changed";
-  t.type("x");
-  EXPECT_TRUE(shows_menu(t));
+  EXPECT_TRUE(shows_menu_after(t, "x"));
 }
 
 TEST(Terminal, ExitAndEndOfInputLeaveBlankScreenAndModesAsFound) {
@@ -260,10 +235,8 @@ TEST(Terminal, ExitAndEndOfInputLeaveBlankScreenAndModesAsFound) {
     SCOPED_TRACE(way_out);
     terminal t;
     ASSERT_TRUE(shows_menu(t));
-    t.type("3\n");
-    ASSERT_TRUE(waits_for_key(t));
-    t.type("x");
-    ASSERT_TRUE(shows_menu(t));
+    ASSERT_TRUE(waits_for_key_after(t, "3\n"));
+    ASSERT_TRUE(shows_menu_after(t, "x"));
     t.type(way_out);
     EXPECT_EQ(t.report(), exited_cleanly);
     EXPECT_TRUE(blank(t));
@@ -283,8 +256,7 @@ TEST_P(TerminatingSignal, AtKeyWaitRestoresModesAndKills) {
   const deadly &d = GetParam();
   terminal t;
   ASSERT_TRUE(shows_menu(t));
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(waits_for_key_after(t, "3\n"));
   t.press_or_send(d.key, d.sig);
   EXPECT_EQ(t.report(), parent_report("signal " + std::to_string(d.sig)));
 }
@@ -347,17 +319,8 @@ TEST_P(StopAtKeyWait, RestoresModesThenWaitGoesOnRepainted) {
   terminal t;
   ASSERT_TRUE(shows_menu(t));
   ASSERT_TRUE(lists_pushed(t, s.elements));
-  auto before = t.screen();
-  auto cursor = t.cursor();
-  t.press_or_send(s.key, s.sig);
-  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
-  ASSERT_TRUE(waits_for_key(t));
-  EXPECT_TRUE(t.wait_for([&] { return t.screen() == before; }))
-      << "not repainted:\n"
-      << t.screen_text();
-  EXPECT_EQ(t.cursor(), cursor);
-  t.type("x");
-  ASSERT_TRUE(shows_menu(t));
+  EXPECT_TRUE(repainted_after_stop(t, s.key, s.sig));
+  ASSERT_TRUE(shows_menu_after(t, "x"));
   t.type("4\n");
   EXPECT_EQ(t.report(), parent_report("exit 0", 1, true, s.stopped_modes_same));
 }
@@ -390,17 +353,10 @@ TEST(Repaint, CountsColumnsAsTheTerminalDoes) {
   std::string typed;
   for (int i = 0; i < 6; ++i)
     typed += "1 " + (i % 2 == 0 ? combining : wide) + "\n";
-  t.type(typed + "3\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(waits_for_key_after(t, typed + "3\n"));
   // The listing ends with the oldest element, on the last row.
   ASSERT_TRUE(t.wait_for_row(7, combining)) << t.screen_text();
-  auto before = t.screen();
-  kill(t.job(), SIGSTOP);
-  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
-  ASSERT_TRUE(waits_for_key(t));
-  EXPECT_TRUE(t.wait_for([&] { return t.screen() == before; }))
-      << "not repainted as it was:\n"
-      << t.screen_text();
+  EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGSTOP));
 }
 
 // What the terminal echoed of a typed line is part of the screen, in the
@@ -418,27 +374,52 @@ TEST(Repaint, ShowsWhatTheTerminalEchoedAsItEchoedIt) {
                                                         "a^Kb^Lc"}};
   for (const auto &[typed, echoed] : words) {
     SCOPED_TRACE(echoed);
-    terminal t({}, {std::string("LD_PRELOAD=") + FAULTY_IO_PATH,
-                    "FAULTY_IO=new-fails"});
+    terminal t({}, testing_support::without_memory());
     ASSERT_TRUE(shows_menu(t));
     t.type("1\n");
     ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
-    t.type(typed + "\n");
-    ASSERT_TRUE(waits_for_key(t));
+    ASSERT_TRUE(waits_for_key_after(t, typed + "\n"));
     ASSERT_TRUE(t.wait_for_row(1, transcript::no_memory));
-    auto before = t.screen();
-    EXPECT_EQ(before[0], transcript::prompt + echoed);
-    kill(t.job(), SIGTSTP);
-    ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
-    ASSERT_TRUE(waits_for_key(t));
-    EXPECT_TRUE(t.wait_for([&] { return t.screen() == before; }))
-        << "not repainted as it was:\n"
-        << t.screen_text();
-    t.type("x");
-    ASSERT_TRUE(shows_menu(t));
+    EXPECT_EQ(t.screen()[0], transcript::prompt + echoed);
+    EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGTSTP));
+    ASSERT_TRUE(shows_menu_after(t, "x"));
     t.type("4\n");
     EXPECT_EQ(t.report(), parent_report("exit 0", 1));
   }
+}
+
+// "1 foo" typed at once at the menu: foo's line was echoed at the menu,
+// which the element prompt's clear then erased. A stop at the wait after a
+// push that finds no memory repaints the prompt and the message only.
+TEST(Repaint, LeavesOutALineThatTheClearErased) {
+#ifdef STACKMENU_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own allocator cannot be made to fail";
+#endif
+  terminal t({}, testing_support::without_memory());
+  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(waits_for_key_after(t, "1\nfoo\n"));
+  ASSERT_TRUE(t.wait_for_row(0, transcript::prompt + transcript::no_memory));
+  EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGTSTP));
+  ASSERT_TRUE(shows_menu_after(t, "x"));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), parent_report("exit 0", 1));
+}
+
+// At one column a wide character fits on no row: the terminal leaves it at
+// the start of its row, where the next one is drawn over it. The repaint
+// lays the listing out the same way.
+TEST(Repaint, WideCharactersAtOneColumn) {
+  const std::string wide = "\xE5\xA5\xBD"; // a CJK ideograph
+  terminal t({}, {}, {1, 8, true, nullptr});
+  std::string typed;
+  for (int i = 0; i < 10; ++i)
+    typed += "1\n" + wide + wide + "\n";
+  ASSERT_TRUE(waits_for_key_after(t, typed + "3\n"));
+  ASSERT_TRUE(t.wait_for([&] {
+    auto rows = t.screen();
+    return std::count(rows.begin(), rows.end(), wide) == 8;
+  })) << t.screen_text();
+  EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGSTOP));
 }
 
 // After a stop at the wait of a listing many screens long, the repaint
@@ -449,17 +430,10 @@ TEST(Repaint, WritesOneScreenfulAfterAListingOfManyScreens) {
   terminal t;
   ASSERT_TRUE(shows_menu(t));
   ASSERT_TRUE(lists_pushed(t, 200));
-  auto before = t.screen();
   int scrolled = t.history();
-  kill(t.job(), SIGTSTP);
-  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
-  ASSERT_TRUE(waits_for_key(t));
-  ASSERT_TRUE(t.wait_for([&] { return t.screen() == before; }))
-      << "not repainted as it was:\n"
-      << t.screen_text();
+  ASSERT_TRUE(repainted_after_stop(t, nullptr, SIGTSTP));
   EXPECT_LE(t.history() - scrolled, 24 + 8);
-  t.type("x");
-  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(shows_menu_after(t, "x"));
 }
 
 // Started with no shell to watch it (as a terminal emulator or multiplexer
@@ -478,8 +452,7 @@ TEST(NoShell, StopThatNeverComesLeavesTheWaitInSingleKeyMode) {
     EXPECT_FALSE(t.wait_for([&] { return !t.single_key_mode(); },
                             std::chrono::milliseconds(300)));
     EXPECT_EQ(t.screen(), before);
-    t.type("x");
-    ASSERT_TRUE(shows_menu(t));
+    ASSERT_TRUE(shows_menu_after(t, "x"));
     t.type("4\n");
     EXPECT_EQ(t.report(), exited_cleanly);
   }
@@ -524,8 +497,7 @@ TEST(Background, SignalEndsTheProgramWaitingToBeInTheForeground) {
 TEST(NotItsOwnTerminal, KeyWaitsDoNotWait) {
   terminal t({"setsid", "-w", testing_support::program()});
   ASSERT_TRUE(shows_menu(t));
-  t.type("1 a\n");
-  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(shows_menu_after(t, "1 a\n"));
   t.type("3\n");
   ASSERT_TRUE(shows_menu(t)) << "the listing waited";
   EXPECT_FALSE(t.single_key_mode());
@@ -547,8 +519,7 @@ TEST(ErrorInKeyWait, ExitPutsTheModesBackFirst) {
   std::string path = ttyname(screen_slave);
   terminal t({"sh", "-c",
               std::string("exec ") + testing_support::program() + " >" + path});
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(waits_for_key_after(t, "3\n"));
   close(screen_slave);
   close(screen); // the screen's terminal hangs up
   kill(t.job(), SIGTSTP);
@@ -566,13 +537,10 @@ TEST(Terminal, LeftWithMinZeroTheProgramStillWaitsForInput) {
               std::string("stty -icanon min 0 && exec ") +
                   testing_support::program()});
   ASSERT_TRUE(shows_menu(t));
-  t.type("1 a\n");
-  ASSERT_TRUE(shows_menu(t));
-  t.type("3\n");
-  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(shows_menu_after(t, "1 a\n"));
+  ASSERT_TRUE(waits_for_key_after(t, "3\n"));
   EXPECT_EQ(t.screen()[1], "a");
-  t.type("x");
-  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(shows_menu_after(t, "x"));
   t.type("4\n");
   // Changed by stty before the program started, and left so by it.
   EXPECT_EQ(t.report(), parent_report("exit 0", 0, false));

@@ -1,4 +1,4 @@
-// ttyparent REPORT [--background | --no-job-control] -- COMMAND...
+// ttyparent REPORT [--background | --no-job-control] [--hold] -- COMMAND...
 //
 // Runs COMMAND as the foreground job of the terminal on standard input, the
 // way a job-control shell would: it records how the job ended and whether
@@ -17,7 +17,10 @@
 // foreground. --no-job-control runs it as a
 // terminal emulator does that starts a program with no shell: in this
 // parent's own group, which no shell watches (it is orphaned: a stop from
-// the keyboard never happens there).
+// the keyboard never happens there). --hold keeps a stopped job stopped,
+// with the terminal in this parent's modes, until the file REPORT.go
+// appears (it is then taken away), as a user at a shell types ahead before
+// fg.
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -52,17 +55,20 @@ void write_file(const std::string &path, const std::string &text) {
 } // namespace
 
 int main(int argc, char **argv) {
-  int command = 3;
-  bool background = false, job_control = true;
-  if (argc > 2 && std::strcmp(argv[2], "--background") == 0)
-    background = true;
-  else if (argc > 2 && std::strcmp(argv[2], "--no-job-control") == 0)
-    job_control = false;
-  if (background || !job_control)
-    ++command;
-  if (argc <= command || std::strcmp(argv[command - 1], "--") != 0) {
+  int command = 2;
+  bool background = false, job_control = true, hold = false, known = true;
+  for (; command < argc && std::strcmp(argv[command], "--") != 0; ++command)
+    if (std::strcmp(argv[command], "--background") == 0)
+      background = true;
+    else if (std::strcmp(argv[command], "--no-job-control") == 0)
+      job_control = false;
+    else if (std::strcmp(argv[command], "--hold") == 0)
+      hold = true;
+    else
+      known = false;
+  if (argc < 2 || !known || ++command >= argc) {
     std::fprintf(stderr, "usage: ttyparent REPORT [--background | "
-                         "--no-job-control] -- COMMAND...\n");
+                         "--no-job-control] [--hold] -- COMMAND...\n");
     return 2;
   }
   std::string report = argv[1];
@@ -114,6 +120,8 @@ int main(int argc, char **argv) {
     if (write(1, note, std::strlen(note)) < 0) {
     }
     write_file(report + ".stopped", std::to_string(stops) + "\n");
+    for (std::string go = report + ".go"; hold && std::remove(go.c_str()) != 0;)
+      usleep(10000);
     if (to_foreground)
       tcsetpgrp(0, job);
     kill(job_control ? -job : job, SIGCONT);

@@ -1,0 +1,190 @@
+// Standard input at a terminal: where it ends, whose the lines typed ahead
+// of a key wait are, how long a wait goes on taking them, and where they
+// wait for the line reads. Plain C++, so that it is tested as it is.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <new>
+#include <utility>
+
+namespace console {
+namespace sys {
+
+// Whether a read of standard input that returned nothing is the end of the
+// input: from a file or a pipe it is; from a terminal, after a hangup, or in
+// line mode (Ctrl-D at the start of a line), or when its modes cannot be
+// known. In a mode whose reads return at once with nothing (MIN 0, as a
+// program that crashed may leave it) it is not: nothing was typed yet.
+inline bool read_of_nothing_ends(bool terminal, bool hung_up, bool modes_known,
+                                 bool line_mode) {
+  return !terminal || hung_up || !modes_known || line_mode;
+}
+
+// Whether a key wait takes the lines typed ahead on the terminal it reads
+// its key from, before it reads the key: only when that terminal is
+// standard input, whose lines are the program's input (a terminal opened
+// for keys while a script comes through a pipe keeps its lines for the
+// shell), and only while it is in line mode, where nothing but whole lines,
+// and the end of the input, can be read.
+inline bool takes_typed_lines(bool key_from_standard_input, bool line_mode) {
+  return key_from_standard_input && line_mode;
+}
+
+// How long the taking goes on. Nothing ready at once: nothing was typed
+// ahead, and the wait begins. Once a line was taken, it goes on until the
+// terminal has been quiet for settle_ms, so that a paste still arriving,
+// which the terminal hands over a line queue at a time, is taken whole and
+// never cut by the wait. It ends at the end of the input (Ctrl-D): what
+// was typed after that is no line of the program's. A signal cuts it short,
+// to be acted on at once (Ctrl-C or Ctrl-Z during a long paste); the next
+// entry into single-key mode takes the rest.
+class drain_steps {
+public:
+  static constexpr int settle_ms = 100;
+
+  enum class step { wait, read, stop };
+
+  // After a wait for the terminal of wait_ms(): n as poll() returns it,
+  // whether a signal interrupted it, whether the terminal has input.
+  step after_wait(int n, bool interrupted, bool readable) {
+    cut_ = n < 0 && interrupted;
+    return n > 0 && readable ? step::read : step::stop; // quiet, or gone
+  }
+
+  // After a read: got as read() returns it, whether a signal interrupted
+  // it, and whether it found nothing after all, to be waited for again.
+  step after_read(long got, bool interrupted, bool would_block) {
+    took_ = took_ || got > 0;
+    ended_ = got == 0;
+    cut_ = got < 0 && interrupted;
+    return got > 0 || (got < 0 && would_block) ? step::wait : step::stop;
+  }
+
+  int wait_ms() const { return took_ ? settle_ms : 0; }
+  bool ended() const { return ended_; } // the input ends after what was taken
+  bool cut() const { return cut_; }     // a signal waits to be acted on
+
+private:
+  bool took_ = false, ended_ = false, cut_ = false;
+};
+
+// The lines taken, in order, until the line reads ask for them, and
+// whether the input ends after them. Its storage comes from the free store
+// and grows as lines come, so that it is bounded by what was typed: besides
+// the records, the one place where the program allocates.
+class typed_lines {
+public:
+  typed_lines() = default;
+  ~typed_lines() { ::operator delete(buf_); }
+  typed_lines(const typed_lines &) = delete;
+  typed_lines &operator=(const typed_lines &) = delete;
+  typed_lines &operator=(typed_lines &&other) noexcept {
+    std::swap(buf_, other.buf_);
+    std::swap(size_, other.size_);
+    std::swap(begin_, other.begin_);
+    std::swap(end_, other.end_);
+    std::swap(ends_, other.ends_);
+    return *this;
+  }
+
+  // Room for at least n more bytes after what is kept: where they go, or
+  // null when no memory can be had, with what is kept left as it was.
+  char *room(std::size_t n) {
+    if (begin_ > 0) {
+      std::memmove(buf_, buf_ + begin_, end_ - begin_);
+      end_ -= begin_;
+      begin_ = 0;
+    }
+    if (n > size_ - end_ && !grow(n))
+      return nullptr;
+    return buf_ + end_;
+  }
+  void added(std::size_t n) { end_ += n; }
+  void ends() { ends_ = true; }
+
+  // Whether the line reads have anything here to take: text, or the end.
+  bool holds() const { return begin_ < end_ || ends_; }
+
+  // Takes up to n bytes into p and returns how many; 0 is the end of the
+  // input, which is taken once.
+  std::size_t take(unsigned char *p, std::size_t n) {
+    std::size_t got = end_ - begin_ < n ? end_ - begin_ : n;
+    if (got == 0) {
+      ends_ = false;
+      return 0;
+    }
+    std::memcpy(p, buf_ + begin_, got);
+    begin_ += got;
+    return got;
+  }
+
+private:
+  // At least twice the storage, and room for n more.
+  bool grow(std::size_t n) {
+    const std::size_t most = static_cast<std::size_t>(-1);
+    if (n > most - end_)
+      return false;
+    std::size_t want = size_ < most / 2 ? size_ * 2 : most;
+    if (want < end_ + n)
+      want = end_ + n;
+    char *grown = static_cast<char *>(::operator new(want, std::nothrow));
+    if (grown == nullptr)
+      return false;
+    if (end_ > 0)
+      std::memcpy(grown, buf_, end_);
+    ::operator delete(buf_);
+    buf_ = grown;
+    size_ = want;
+    return true;
+  }
+
+  char *buf_ = nullptr;
+  std::size_t size_ = 0, begin_ = 0, end_ = 0;
+  bool ends_ = false;
+};
+
+// What a drain's wait for the terminal and its read of it report: n and got
+// as poll() and read() return them, and what errno tells.
+struct drain_wait {
+  int n;
+  bool interrupted, readable;
+};
+struct drain_read {
+  long got;
+  bool interrupted, would_block;
+};
+enum class drained { done, cut, no_memory };
+
+// Room for one read of a terminal's line: its line queue holds 4 KiB.
+constexpr std::size_t line_room = 4096;
+
+// One drain of the lines typed ahead into kept, as drain_steps steers it:
+// wait(ms) waits for the terminal, read(at, n) reads it. cut: a signal is
+// to be acted on; no_memory: nothing more could be kept, and nothing was
+// lost yet.
+template <class Wait, class Read>
+drained drain(typed_lines &kept, Wait &&wait, Read &&read) {
+  using step = drain_steps::step;
+  drain_steps steps;
+  for (step next = step::wait; next != step::stop;) {
+    if (next == step::wait) {
+      drain_wait w = wait(steps.wait_ms());
+      next = steps.after_wait(w.n, w.interrupted, w.readable);
+      continue;
+    }
+    char *at = kept.room(line_room);
+    if (at == nullptr)
+      return drained::no_memory;
+    drain_read r = read(at, line_room);
+    next = steps.after_read(r.got, r.interrupted, r.would_block);
+    if (r.got > 0)
+      kept.added(static_cast<std::size_t>(r.got));
+  }
+  if (steps.ended())
+    kept.ends();
+  return steps.cut() ? drained::cut : drained::done;
+}
+
+} // namespace sys
+} // namespace console

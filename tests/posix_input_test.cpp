@@ -1,0 +1,331 @@
+// Standard input at a terminal, as the POSIX console decides it: where the
+// input ends, when a key wait takes the lines typed ahead and how long it
+// goes on, and how they wait for the line reads.
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "console_posix_input.h"
+#include "named_case.h"
+
+using console::sys::drain;
+using console::sys::drain_read;
+using console::sys::drain_steps;
+using console::sys::drain_wait;
+using console::sys::drained;
+using console::sys::read_of_nothing_ends;
+using console::sys::takes_typed_lines;
+using console::sys::typed_lines;
+using testing_support::case_name;
+using testing_support::named_case;
+
+// Every checked allocation of this test finds no memory while this is set.
+bool no_memory = false;
+
+void *operator new(std::size_t n, const std::nothrow_t &) noexcept {
+  if (no_memory)
+    return nullptr;
+  try {
+    return ::operator new(n); // which the plain delete gives back
+  } catch (const std::bad_alloc &) {
+    return nullptr;
+  }
+}
+
+namespace {
+
+struct nothing_read : named_case {
+  bool terminal, hung_up, modes_known, line_mode;
+  bool ends;
+};
+
+class ReadOfNothing : public ::testing::TestWithParam<nothing_read> {};
+
+TEST_P(ReadOfNothing, EndsTheInputOrNot) {
+  const nothing_read &c = GetParam();
+  EXPECT_EQ(
+      read_of_nothing_ends(c.terminal, c.hung_up, c.modes_known, c.line_mode),
+      c.ends);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Input, ReadOfNothing, ::testing::Values(
+    nothing_read{{"FromAFileOrPipe"}, false, false, false, false, true},
+    nothing_read{{"CtrlDInLineMode"}, true, false, true, true, true},
+    nothing_read{{"HangupInAnyMode"}, true, true, true, false, true},
+    nothing_read{{"ModesNotKnown"}, true, false, false, false, true},
+    // MIN 0, left by a program that crashed: nothing typed yet.
+    nothing_read{{"NonCanonicalTerminal"}, true, false, true, false, false}),
+    case_name());
+// clang-format on
+
+struct whose : named_case {
+  bool key_from_standard_input, line_mode;
+  bool taken;
+};
+
+class TypedLines : public ::testing::TestWithParam<whose> {};
+
+// Only the terminal whose lines are the program's input gives them up, and
+// only in line mode: a terminal opened for keys while a script comes
+// through a pipe keeps them for the shell.
+TEST_P(TypedLines, AreTakenOnlyFromStandardInputInLineMode) {
+  const whose &c = GetParam();
+  EXPECT_EQ(takes_typed_lines(c.key_from_standard_input, c.line_mode), c.taken);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Input, TypedLines, ::testing::Values(
+    whose{{"StandardInputInLineMode"}, true, true, true},
+    whose{{"StandardInputInSingleKeyMode"}, true, false, false},
+    whose{{"TerminalBesideAPipedScript"}, false, true, false},
+    whose{{"TerminalBesideAPipedScriptNotInLineMode"}, false, false, false}),
+    case_name());
+// clang-format on
+
+// One step of a drain, as the terminal answers it: a wait (poll's n,
+// interrupted, readable) or a read (read's result, interrupted, would
+// block), with the step that must follow and how long the wait before it
+// waited.
+struct turn {
+  char what; // 'w' a wait, 'r' a read
+  long n;
+  bool interrupted, readable_or_would_block;
+  drain_steps::step next;
+  int waited_ms; // for a wait: the time it was given
+};
+
+struct drain_case : named_case {
+  std::vector<turn> turns;
+  bool ended;
+  bool cut = false; // by a signal, to be acted on first
+};
+
+class Drain : public ::testing::TestWithParam<drain_case> {};
+
+TEST_P(Drain, GoesOnAsTheTerminalAnswers) {
+  const drain_case &c = GetParam();
+  drain_steps steps;
+  drain_steps::step next = drain_steps::step::wait;
+  for (std::size_t i = 0; i < c.turns.size(); ++i) {
+    const turn &t = c.turns[i];
+    SCOPED_TRACE("turn " + std::to_string(i));
+    ASSERT_EQ(next, t.what == 'w' ? drain_steps::step::wait
+                                  : drain_steps::step::read);
+    if (t.what == 'w') {
+      EXPECT_EQ(steps.wait_ms(), t.waited_ms);
+      next = steps.after_wait(static_cast<int>(t.n), t.interrupted,
+                              t.readable_or_would_block);
+    } else {
+      next = steps.after_read(t.n, t.interrupted, t.readable_or_would_block);
+    }
+    EXPECT_EQ(next, t.next);
+  }
+  EXPECT_EQ(next, drain_steps::step::stop);
+  EXPECT_EQ(steps.ended(), c.ended);
+  EXPECT_EQ(steps.cut(), c.cut);
+}
+
+constexpr auto waits = drain_steps::step::wait;
+constexpr auto reads = drain_steps::step::read;
+constexpr auto stops = drain_steps::step::stop;
+constexpr int settle = drain_steps::settle_ms;
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Input, Drain, ::testing::Values(
+    // Nothing ready at once: nothing was typed ahead.
+    drain_case{{"NothingTypedAhead"}, {{'w', 0, false, false, stops, 0}}, false},
+    // A line taken: the terminal is waited for until it has been quiet.
+    drain_case{{"OneLine"}, {{'w', 1, false, true, reads, 0},
+                             {'r', 5, false, false, waits, 0},
+                             {'w', 0, false, false, stops, settle}}, false},
+    // A paste handed over a line queue at a time: each piece within the
+    // settle time after the last.
+    drain_case{{"PasteArrivingInPieces"}, {{'w', 1, false, true, reads, 0},
+                                           {'r', 4096, false, false, waits, 0},
+                                           {'w', 1, false, true, reads, settle},
+                                           {'r', 11, false, false, waits, 0},
+                                           {'w', 1, false, true, reads, settle},
+                                           {'r', 11, false, false, waits, 0},
+                                           {'w', 0, false, false, stops, settle}},
+               false},
+    // Ctrl-D typed ahead: the input ends there, and nothing after it is
+    // taken.
+    drain_case{{"EndOfInput"}, {{'w', 1, false, true, reads, 0},
+                                {'r', 0, false, false, stops, 0}}, true},
+    drain_case{{"LineThenEndOfInput"}, {{'w', 1, false, true, reads, 0},
+                                        {'r', 3, false, false, waits, 0},
+                                        {'w', 1, false, true, reads, settle},
+                                        {'r', 0, false, false, stops, 0}}, true},
+    // Ctrl-C or Ctrl-Z during a paste: acted on at once.
+    drain_case{{"SignalCutsItShort"}, {{'w', 1, false, true, reads, 0},
+                                       {'r', 11, false, false, waits, 0},
+                                       {'w', -1, true, false, stops, settle}},
+               false, true},
+    drain_case{{"FailedWaitStops"}, {{'w', -1, false, false, stops, 0}}, false},
+    // A hangup or an error: ready, but not with input.
+    drain_case{{"HangupStops"}, {{'w', 1, false, false, stops, 0}}, false},
+    // Ready, then nothing after all (standard input left non-blocking).
+    drain_case{{"ReadThatWouldBlockIsWaitedForAgain"},
+               {{'w', 1, false, true, reads, 0},
+                {'r', -1, false, true, waits, 0},
+                {'w', 0, false, false, stops, 0}}, false},
+    // Ctrl-Z flushed the line that was ready, and its signal interrupts the
+    // read that would wait for another.
+    drain_case{{"InterruptedReadIsCutShort"},
+               {{'w', 1, false, true, reads, 0},
+                {'r', -1, true, false, stops, 0}}, false, true},
+    drain_case{{"FailedReadStops"}, {{'w', 1, false, true, reads, 0},
+                                     {'r', -1, false, false, stops, 0}}, false}),
+    case_name());
+// clang-format on
+
+// Puts text into lines as a drain does, a read at a time.
+void put(typed_lines &lines, const std::string &text) {
+  char *at = lines.room(text.size());
+  ASSERT_NE(at, nullptr);
+  text.copy(at, text.size());
+  lines.added(text.size());
+}
+
+std::string take(typed_lines &lines, std::size_t n) {
+  std::string got(n, '\0');
+  got.resize(
+      lines.take(reinterpret_cast<unsigned char *>(&got[0]), got.size()));
+  return got;
+}
+
+// A terminal for drain(): its pieces of typed text, handed over one a read,
+// each ready at once; an empty piece is the end of the input (Ctrl-D).
+struct fake_terminal {
+  explicit fake_terminal(std::vector<std::string> p) : pieces(std::move(p)) {}
+
+  std::vector<std::string> pieces;
+  std::size_t next = 0;
+  std::vector<int> waited_ms;
+
+  drained drain_into(typed_lines &kept) {
+    return drain(
+        kept,
+        [&](int ms) {
+          waited_ms.push_back(ms);
+          bool ready = next < pieces.size();
+          return drain_wait{ready ? 1 : 0, false, ready};
+        },
+        [&](char *at, std::size_t room) {
+          const std::string &p = pieces[next++];
+          EXPECT_LE(p.size(), room);
+          p.copy(at, p.size());
+          return drain_read{static_cast<long>(p.size()), false, false};
+        });
+  }
+};
+
+// Every piece is taken, in order, until the terminal is quiet; the first
+// look does not wait, the others wait for the settle time.
+TEST(Drain, TakesEveryPieceUntilTheTerminalIsQuiet) {
+  fake_terminal t({"1\n", "alpha\n", "3\n"});
+  typed_lines kept;
+  EXPECT_EQ(t.drain_into(kept), drained::done);
+  EXPECT_EQ(take(kept, 64), "1\nalpha\n3\n");
+  EXPECT_FALSE(kept.holds());
+  EXPECT_EQ(t.waited_ms, std::vector<int>({0, settle, settle, settle}));
+}
+
+// The end of the input ends the drain: the line after it is left where it
+// is, to the terminal.
+TEST(Drain, StopsAtTheEndOfTheInput) {
+  fake_terminal t({"3\n", "", "4\n"});
+  typed_lines kept;
+  EXPECT_EQ(t.drain_into(kept), drained::done);
+  EXPECT_EQ(t.next, 2u);
+  EXPECT_EQ(take(kept, 64), "3\n");
+  EXPECT_EQ(take(kept, 64), "");
+}
+
+// With no room for the next read, the drain stops before it reads: what
+// was taken stays, and nothing is read that could not be kept.
+TEST(Drain, WithNoMemoryStopsBeforeItReads) {
+  fake_terminal t({"1\n", std::string(5000, 'a') + "\n"});
+  typed_lines kept;
+  put(kept, std::string(console::sys::line_room, 'b')); // room for one read
+  EXPECT_EQ(take(kept, console::sys::line_room).size(),
+            console::sys::line_room);
+  no_memory = true;
+  drained result = t.drain_into(kept);
+  no_memory = false;
+  EXPECT_EQ(result, drained::no_memory);
+  EXPECT_EQ(t.next, 1u);
+  EXPECT_EQ(take(kept, 64), "1\n");
+}
+
+// Long enough for a terminal under load to hand over the next piece of a
+// paste, short enough that no one typing sees it.
+TEST(Drain, SettlesForATenthOfASecond) {
+  EXPECT_GE(drain_steps::settle_ms, 50);
+  EXPECT_LE(drain_steps::settle_ms, 200);
+}
+
+// Lines are read back in order, in pieces of any size, however many came
+// and however the storage grew meanwhile; then the line reads find nothing.
+TEST(TypedAheadLines, AreTakenInOrderWhateverTheirSize) {
+  typed_lines lines;
+  EXPECT_FALSE(lines.holds());
+  std::string all, got;
+  for (int i = 0; i < 3000; ++i) {
+    std::string line = "1\nw" + std::to_string(i) + "\n";
+    put(lines, line);
+    all += line;
+    if (i % 700 == 0)
+      got += take(lines, 100); // some are read between the drains
+  }
+  put(lines, std::string(10000, 'x') + "\n");
+  all += std::string(10000, 'x') + "\n";
+  while (lines.holds())
+    got += take(lines, 4096);
+  EXPECT_EQ(got, all);
+  EXPECT_EQ(take(lines, 10), "");
+}
+
+// The end of the input typed ahead comes after the lines before it, once.
+TEST(TypedAheadLines, EndAfterThemIsTakenOnce) {
+  typed_lines lines;
+  put(lines, "3\n");
+  lines.ends();
+  EXPECT_EQ(take(lines, 64), "3\n");
+  ASSERT_TRUE(lines.holds());
+  EXPECT_EQ(take(lines, 64), "");
+  EXPECT_FALSE(lines.holds());
+}
+
+// With no memory for more, nothing is taken and what is kept stays as it
+// was; once there is memory again, the lines go on.
+TEST(TypedAheadLines, NoMemoryKeepsWhatWasTaken) {
+  typed_lines lines;
+  put(lines, "1\nalpha\n");
+  no_memory = true;
+  char *at = lines.room(1 << 20);
+  no_memory = false;
+  EXPECT_EQ(at, nullptr);
+  put(lines, "3\n");
+  EXPECT_EQ(take(lines, 64), "1\nalpha\n3\n");
+  no_memory = true;
+  EXPECT_EQ(typed_lines().room(1), nullptr);
+  no_memory = false;
+}
+
+// Starting the streams afresh drops the lines of the run before.
+TEST(TypedAheadLines, StartingAfreshDropsThem) {
+  typed_lines lines;
+  put(lines, "1\nalpha\n");
+  lines.ends();
+  lines = typed_lines();
+  EXPECT_FALSE(lines.holds());
+  put(lines, "2\n");
+  EXPECT_EQ(take(lines, 64), "2\n");
+}
+
+} // namespace

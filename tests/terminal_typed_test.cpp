@@ -1,0 +1,324 @@
+// The program at a real terminal, where what is typed comes ahead of what
+// asks for it: lines typed or pasted ahead of a key wait, a choice whose
+// line is not ended, stops at the line reads, and a script that comes
+// through a pipe while keys are typed at the terminal.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "named_case.h"
+#include "process.h"
+#include "terminal.h"
+#include "transcript.h"
+
+using testing_support::case_name;
+using testing_support::exited_cleanly;
+using testing_support::named_case;
+using testing_support::parent_report;
+using testing_support::repainted_after_stop;
+using testing_support::shows_again;
+using testing_support::shows_menu;
+using testing_support::shows_menu_after;
+using testing_support::terminal;
+using testing_support::terminal_options;
+using testing_support::waits_for_key;
+using testing_support::waits_for_key_after;
+using transcript::row;
+
+namespace {
+
+// A job that stops is held stopped until the test continues it.
+terminal_options holding() {
+  terminal_options o;
+  o.hold = true;
+  return o;
+}
+
+// The key wait goes on: nothing typed so far answers it.
+::testing::AssertionResult still_waits(terminal &t) {
+  if (!t.wait_for([&] { return !t.single_key_mode(); },
+                  std::chrono::milliseconds(300)))
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the wait was answered:\n"
+                                       << t.screen_text();
+}
+
+// The words w0000000, w0000001, ... as a paste pushes them.
+std::string word(int i) {
+  char w[16];
+  std::snprintf(w, sizeof w, "w%07d", i);
+  return w;
+}
+
+class Paste : public ::testing::TestWithParam<int> {};
+
+// A paste of 2, then n pushes, then 3, as a terminal pastes it: the 2's
+// wait takes every line after it for the line reads, however many, while
+// the paste is still arriving, and none of its bytes answers the wait; the
+// screen shows their echo, which a repaint after a stop shows again. Then
+// the listing holds every word, newest first.
+TEST_P(Paste, EveryLineIsReadWhateverItsSize) {
+  const int n = GetParam();
+  std::string text = "2\n";
+  for (int i = 0; i < n; ++i)
+    text += "1\n" + word(i) + "\n";
+  text += "3\n";
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.paste(text);
+  ASSERT_TRUE(waits_for_key(t));
+  // The paste's last line echoed, and the cursor on the row below it.
+  ASSERT_TRUE(t.wait_for([&] { return t.screen()[22] == "3"; }))
+      << t.screen_text();
+  EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGTSTP));
+  t.type("x");
+  ASSERT_TRUE(t.wait_for(
+      [&] { return t.screen()[23] == word(0) && t.single_key_mode(); },
+      std::chrono::seconds(120)))
+      << t.screen_text();
+  std::vector<std::string> rows = t.scrollback(n + 100);
+  ASSERT_GE(rows.size(), static_cast<std::size_t>(n + 1));
+  std::size_t first = rows.size() - static_cast<std::size_t>(n);
+  EXPECT_EQ(rows[first - 1], "") << "the listing starts on the second row";
+  int wrong = 0;
+  for (int i = 0; i < n; ++i)
+    if (rows[first + static_cast<std::size_t>(i)] != word(n - 1 - i) &&
+        wrong++ < 5)
+      ADD_FAILURE() << "listed " << rows[first + static_cast<std::size_t>(i)]
+                    << " where " << word(n - 1 - i) << " belongs";
+  ASSERT_TRUE(shows_menu_after(t, "x"));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), parent_report("exit 0", 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(TypedAhead, Paste, ::testing::Values(6000, 60000));
+
+// Ctrl-Z as a paste arrives: the terminal drops what it had not handed
+// over, and the program stops at once, though it was about to read a line
+// that is gone; on fg the wait goes on, with what it took.
+TEST(TypedAhead, CtrlZDuringAPasteStopsAtOnce) {
+  std::string text = "2\n";
+  for (int i = 0; i < 60000; ++i)
+    text += "1\n" + word(i) + "\n";
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.paste(text);
+  t.keys({"C-z"});
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+  ASSERT_TRUE(waits_for_key(t));
+  kill(t.job(), SIGTERM);
+  EXPECT_EQ(t.report(), parent_report("signal 15", 1));
+}
+
+// Lines typed while the program is stopped at a key wait, before fg, are
+// taken for the line reads on the way back into single-key mode: the 4 is
+// the next choice, not the key.
+TEST(TypedAhead, LinesTypedWhileStoppedAtAWaitAreTakenOnTheWayBack) {
+  terminal t({}, {}, holding());
+  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(waits_for_key_after(t, "1\nalpha\n3\n"));
+  ASSERT_TRUE(t.wait_for_row(1, "alpha"));
+  auto before = t.screen();
+  auto cursor = t.cursor();
+  t.keys({"C-z"});
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+  t.type("4\n");
+  ASSERT_TRUE(t.wait_for([&] {
+    return t.screen_text().find("\n4\n") != std::string::npos;
+  })) << t.screen_text();
+  t.continue_job();
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(shows_again(t, before, cursor));
+  EXPECT_TRUE(still_waits(t));
+  t.type("x");
+  EXPECT_EQ(t.report(), parent_report("exit 0", 1));
+}
+
+// Ctrl-D typed ahead ends the input there: the line after it is no line of
+// the program's. Its first key answers the listing's wait, and the program
+// ends there, at the end of its input, leaving the rest to the shell.
+TEST(TypedAhead, ALineAfterCtrlDIsNotInput) {
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1\nalpha\n3\n\x04"
+         "3\n");
+  EXPECT_EQ(t.report(), exited_cleanly);
+}
+
+// With no memory for the lines typed ahead, the program ends with a message
+// rather than lose them unsaid; it never left line mode.
+TEST(TypedAhead, NoMemoryForThemEndsTheProgramWithAMessage) {
+#ifdef STACKMENU_SANITIZED
+  GTEST_SKIP() << "the sanitizers' own allocator cannot be made to fail";
+#endif
+  terminal t({}, testing_support::without_memory());
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n4\n");
+  EXPECT_EQ(t.report(), parent_report("exit 1"));
+  EXPECT_TRUE(
+      t.wait_for_screen("stackmenu: lines typed ahead: Cannot allocate memory"))
+      << t.screen_text();
+}
+
+struct unended : named_case {
+  const char *before;             // typed first, up to a key wait or not
+  std::vector<std::string> typed; // then these, which leave a line unended
+  std::string prompt_row;         // the menu's last row while it is awaited
+};
+
+class FailedChoice : public ::testing::TestWithParam<unended> {};
+
+// A choice that is not a number, whose line is not ended yet: while the
+// rest of the line is awaited, the menu and its prompt stand on the screen;
+// the 4 typed next ends that line, which is dropped whole, and the menu
+// comes again.
+TEST_P(FailedChoice, MenuStandsWhileTheRestOfItsLineIsAwaited) {
+  const unended &u = GetParam();
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  if (*u.before != '\0') {
+    ASSERT_TRUE(waits_for_key_after(t, u.before));
+  }
+  t.keys(u.typed);
+  std::vector<std::string> menu = transcript::rows(transcript::menu);
+  menu.back() = row(u.prompt_row);
+  menu.resize(24);
+  EXPECT_TRUE(shows_again(
+      t, menu,
+      {static_cast<int>(u.prompt_row.size()), transcript::choice_row}));
+  ASSERT_TRUE(shows_menu_after(t, "4\n"));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), exited_cleanly);
+}
+
+// "ab" at a listing's wait: a answers it, and b, typed unechoed, begins the
+// next choice. "x" and Ctrl-D at the menu: the line so far is read without
+// its end.
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Terminal, FailedChoice, ::testing::Values(
+    unended{{"TypedAtAKeyWait"}, "3\n", {"-l", "ab"},
+            transcript::choice_prompt},
+    unended{{"EndedByCtrlDAtTheMenu"}, "", {"x", "C-d"},
+            transcript::choice_prompt + "x"}),
+    case_name());
+// clang-format on
+
+struct line_stop : named_case {
+  const char *to_prompt; // typed to reach the prompt
+  const char *key;       // the stop typed, or sent with kill when null
+  int sig;
+  const char *half; // typed before the stop, which drops it unread
+};
+
+class StopAtLineRead : public ::testing::TestWithParam<line_stop> {};
+
+// A stop at the menu's prompt or at the element prompt, then fg: the
+// screen is repainted as it was, and the line read goes on. Ctrl-Z drops
+// the line typed so far, as a terminal does for every program.
+TEST_P(StopAtLineRead, RepaintsThePromptAndTheReadGoesOn) {
+  const line_stop &s = GetParam();
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  if (*s.to_prompt != '\0') {
+    t.type(s.to_prompt);
+    ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
+  }
+  auto before = t.screen();
+  auto cursor = t.cursor();
+  if (*s.half != '\0')
+    t.type(s.half);
+  t.press_or_send(s.key, s.sig);
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+  EXPECT_TRUE(shows_again(t, before, cursor));
+  if (*s.to_prompt == '\0') {
+    t.type("1\n");
+    ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
+  }
+  ASSERT_TRUE(shows_menu_after(t, "bar\n"));
+  ASSERT_TRUE(waits_for_key_after(t, "3\n"));
+  EXPECT_TRUE(t.wait_for_row(1, "bar")) << t.screen_text();
+  EXPECT_EQ(t.screen()[2], "");
+  ASSERT_TRUE(shows_menu_after(t, "x"));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), parent_report("exit 0", 1));
+}
+
+// At the menu the choice 1 comes after the stop; at the element prompt it
+// came before. Half a line typed before Ctrl-Z is gone ("4" would have
+// made the choice 41, "fo" the word "fobar").
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Terminal, StopAtLineRead, ::testing::Values(
+    line_stop{{"CtrlZAtTheMenu"}, "", "C-z", 0, "4"},
+    line_stop{{"SIGSTOPAtTheMenu"}, "", nullptr, SIGSTOP, ""},
+    line_stop{{"CtrlZAtTheElementPrompt"}, "1\n", "C-z", 0, "fo"},
+    line_stop{{"SIGTSTPAtTheElementPrompt"}, "1\n", nullptr, SIGTSTP, ""}),
+    case_name());
+// clang-format on
+
+// Whoever started the program with SIGCONT ignored keeps it ignored at the
+// line reads, which then take no continue over; the others have it caught
+// there, and only there, as the line read is what it wakes.
+TEST(StopAtLineRead, LeavesAnIgnoredContinueIgnored) {
+  for (bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "ignored" : "default");
+    std::string script = std::string(ignored ? "trap '' CONT; " : "") +
+                         "exec " + testing_support::program();
+    terminal t({"sh", "-c", script});
+    ASSERT_TRUE(shows_menu(t));
+    const std::string proc = "/proc/" + std::to_string(t.job());
+    ASSERT_TRUE(t.wait_for([&] {
+      std::string where;
+      std::ifstream(proc + "/wchan") >> where;
+      return where == "do_sys_poll"; // the read's wait
+    }));
+    std::ifstream status(proc + "/status");
+    unsigned long long ign = 0, cgt = 0;
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("SigIgn:", 0) == 0)
+        ign = std::stoull(line.substr(7), nullptr, 16);
+      else if (line.rfind("SigCgt:", 0) == 0)
+        cgt = std::stoull(line.substr(7), nullptr, 16);
+    const unsigned long long cont = 1ULL << (SIGCONT - 1);
+    EXPECT_EQ((ign & cont) != 0, ignored);
+    EXPECT_EQ((cgt & cont) != 0, !ignored);
+    t.type("4\n");
+    EXPECT_EQ(t.report(), exited_cleanly);
+  }
+}
+
+// A script comes through a pipe while lines are typed at the terminal: they
+// are no lines of the script's. They are keys there, and the first of them
+// answers the listing's wait at once.
+TEST(PipedInput, LinesTypedAtTheTerminalAreKeysAndNeverInput) {
+  char dir[] = "/tmp/stackmenu-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string fifo = std::string(dir) + "/script";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  terminal t({"sh", "-c",
+              std::string("exec ") + testing_support::program() + " <" + fifo});
+  int script = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(script, 0);
+  ASSERT_TRUE(shows_menu(t));
+  t.type("1\nzzz\n");
+  ASSERT_TRUE(t.wait_for_screen("zzz"));
+  const std::string lines = "1 a\n3\n";
+  ASSERT_EQ(write(script, lines.data(), lines.size()),
+            static_cast<ssize_t>(lines.size()));
+  EXPECT_TRUE(shows_menu(t)) << "the listing's wait waited";
+  close(script);
+  EXPECT_EQ(t.report(), exited_cleanly);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+}
+
+} // namespace
