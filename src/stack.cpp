@@ -18,6 +18,11 @@ record_pool<list::data, STACKMENU_RECORD_CHUNK> records;
 
 } // namespace
 
+// What a record takes, as the system's build states it (DOS counts the
+// words that fit by it).
+static_assert(sizeof(list::data) == STACKMENU_RECORD_BYTES,
+              "a record is not the size that the system's build gives");
+
 list datalist;
 
 void *list::data::operator new(std::size_t, const std::nothrow_t &) noexcept {

@@ -95,8 +95,8 @@ SCRIPTED_TABLES(INSTANTIATE)
 
 // One run of STACKMEN.COM under SEGCHECK, with input from a file and
 // output to one, in all of the free memory or in a hole of that many
-// paragraphs: what it wrote, SEGCHECK's report, and what DOS's own MEM
-// wrote afterwards.
+// paragraphs, started as SEGCHECK's options say: what it wrote, SEGCHECK's
+// report, and what DOS's own MEM wrote afterwards.
 struct checked_run {
   std::string out, errors, mem;
   std::map<std::string, std::string> report;
@@ -118,13 +118,13 @@ struct checked_run {
 
 checked_run run_checked(const std::string &input,
                         const std::string &program = "STACKMEN.COM",
-                        unsigned hole = 0) {
+                        unsigned hole = 0, const std::string &options = "") {
   dosbox box;
   box.put("IN.TXT", input);
-  char hole_arg[16] = "";
-  if (hole != 0)
-    std::snprintf(hole_arg, sizeof hole_arg, " %X", hole);
+  char hole_arg[16];
+  std::snprintf(hole_arg, sizeof hole_arg, " %X", hole);
   EXPECT_TRUE(box.run({"SEGCHECK.COM REPORT.TXT ERR.TXT " + program + hole_arg +
+                           (options.empty() ? "" : " " + options) +
                            " < IN.TXT > OUT.TXT",
                        "MEM > MEM.TXT"}));
   return {box.get("OUT.TXT"), box.get("ERR.TXT"), box.get("MEM.TXT"),
@@ -222,6 +222,9 @@ std::string floppy_image();
 struct hole : named_case {
   unsigned paragraphs; // the free memory that DOS loads the program into
   bool runs;           // whether the program can run in it
+  // How the loader starts it, as SEGCHECK's options: what its PSP claims
+  // of its block's end (PSP:2), where DOS's own claim is left as it is.
+  std::string start = "";
 };
 
 class InLessMemory : public ::testing::TestWithParam<hole> {};
@@ -232,7 +235,10 @@ class InLessMemory : public ::testing::TestWithParam<hole> {};
 // memory blocks stays whole, and MEM runs after it. A hole too small for a
 // useful store is refused with a message and status 1; in any other, fewer
 // words fit than in a whole segment, and the rest are refused as a full
-// store is.
+// store is. Its block ends where the lower of its PSP and its memory
+// control block says: a PSP that claims more than the block is held to the
+// block, one that claims less is taken at its word (nothing past it is
+// written either), and one whose end is not above the PSP is refused.
 TEST_P(InLessMemory, WritesNothingOutsideItsBlock) {
   const hole &h = GetParam();
   const int pushes = 3000;
@@ -244,7 +250,7 @@ TEST_P(InLessMemory, WritesNothingOutsideItsBlock) {
   const std::string *inputs[] = {&brief, &many};
   for (const std::string *input : inputs) {
     SCOPED_TRACE(input == &brief ? "a short session" : "thousands of pushes");
-    checked_run r = run_checked(*input, "STACKMEN.COM", h.paragraphs);
+    checked_run r = run_checked(*input, "STACKMEN.COM", h.paragraphs, h.start);
     EXPECT_TRUE(r.left_memory_as_it_was());
     if (!h.runs) {
       EXPECT_EQ(r.status(), 1);
@@ -262,7 +268,7 @@ TEST_P(InLessMemory, WritesNothingOutsideItsBlock) {
     int refused = static_cast<int>(transcript::count(r.out, no_memory));
     int stored = pushes - refused;
     EXPECT_GT(stored, 0);
-    if (h.paragraphs < 0x1000) {
+    if (h.paragraphs < 0x1000 || !h.start.empty()) {
       EXPECT_LT(stored, words_the_text_gives());
     }
     EXPECT_NE(r.out.find(crlf(menu) + listing_of(stored) + crlf(menu)),
@@ -274,14 +280,47 @@ TEST_P(InLessMemory, WritesNothingOutsideItsBlock) {
 // In paragraphs of 16 bytes: 10 KiB holds the program but no useful store;
 // 16 KiB holds a few hundred words; 64 KiB is just too little for a whole
 // segment once DOS has taken the program's environment and control block
-// from it; 68 KiB holds a whole segment.
+// from it; 68 KiB holds a whole segment. 2E2h paragraphs hold a store of a
+// few dozen words, and a PSP that claims one paragraph more than the hole
+// would put the stack on the guard's control block.
 INSTANTIATE_TEST_SUITE_P(
     Memory, InLessMemory,
-    ::testing::Values(hole{{"TenKiB"}, 0x280, false},
-                      hole{{"SixteenKiB"}, 0x400, true},
-                      hole{{"JustUnderASegment"}, 0x1000, true},
-                      hole{{"JustOverASegment"}, 0x1100, true}),
+    ::testing::Values(
+        hole{{"TenKiB"}, 0x280, false}, hole{{"SixteenKiB"}, 0x400, true},
+        hole{{"JustUnderASegment"}, 0x1000, true},
+        hole{{"JustOverASegment"}, 0x1100, true},
+        hole{{"PspClaimsMoreThanASmallBlock"}, 0x2E2, true, "END+2E3"},
+        hole{{"PspClaimsASegmentInSixteenKiB"}, 0x400, true, "END+1000"},
+        hole{{"PspClaimsSixteenKiBOfASegment"}, 0x1100, true, "END+400"},
+        hole{{"PspClaimsItsBlockEndsAtThePsp"}, 0x1100, false, "END+0"},
+        hole{{"PspClaimsItsBlockEndsAtZero"}, 0x1100, false, "END=0"}),
     case_name());
+
+// A loader need not start a .COM as DOS does, with DS, ES and SS on its
+// segment: the program takes them from CS before anything else, so it
+// writes nothing outside its block and says what it says under DOS.
+class EntryRegisters : public ::testing::TestWithParam<named_case> {};
+
+TEST_P(EntryRegisters, AreTakenFromTheCodeSegment) {
+  std::string options = GetParam().name;
+  for (char &c : options)
+    if (c == '_')
+      c = ' ';
+  checked_run r = run_checked("1 a\n3\n4\n", "STACKMEN.COM", 0, options);
+  EXPECT_TRUE(r.left_memory_as_it_was());
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(r.errors, "");
+  using namespace transcript;
+  EXPECT_EQ(r.out, crlf(menu + prompt + menu + listing({"a"}) + menu));
+}
+
+// Each case is SEGCHECK's options, a blank as _.
+INSTANTIATE_TEST_SUITE_P(Start, EntryRegisters,
+                         ::testing::Values(named_case{"DS=9000"},
+                                           named_case{"ES=9000"},
+                                           named_case{"SS=9000"},
+                                           named_case{"DS=9000_ES=9000"}),
+                         case_name());
 
 // The stack's room at the top of the block holds the deepest the program
 // goes, with room to spare for the interrupt handlers that run on it: a
