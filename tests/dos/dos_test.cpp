@@ -380,6 +380,86 @@ TEST(Keys, EveryKeyAnswersOneWaitWithInputFromAFile) {
   EXPECT_EQ(box.get("LEFT.TXT"), "no keys left\r\n");
 }
 
+struct typed_ahead : named_case {
+  std::string keys; // KEYS.COM's arguments, put in the BIOS's buffer
+};
+
+class KeysTypedAhead : public ::testing::TestWithParam<typed_ahead> {};
+
+// At the console, each key answers one wait, whatever is typed after it:
+// 0000h (what the BIOS leaves for Ctrl-Break) comes as one code from DOS's
+// console input, an arrow as two, and which it is, the key at the head of
+// the BIOS's buffer says before the wait takes it. Had a wait taken the
+// next key as a second code, the choice after it would be lost and the
+// program would wait for ever; a line with 0000h in it is a line of its
+// text alone. The program's screen is DOSBox's, unseen.
+TEST_P(KeysTypedAhead, EachKeyAnswersOneWait) {
+  dosbox box;
+  std::vector<std::string> batch = {"KEYS.COM " + GetParam().keys};
+  for (const std::string &line : run_recording_status("STACKMEN.COM", "ST.TXT"))
+    batch.push_back(line);
+  batch.push_back("KEYS.COM ? > LEFT.TXT");
+  ASSERT_TRUE(box.run(batch)) << "the program went on waiting";
+  EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
+  EXPECT_EQ(box.get("LEFT.TXT"), "no keys left\r\n");
+}
+
+// The keys as typed: 3 and Enter (0433 1C0D), 4 and Enter (0534 1C0D).
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysTypedAhead,
+    ::testing::Values(typed_ahead{{"NoScanCodeKeyThenAChoice"},
+                                  "0433 1C0D 0000 0534 1C0D"},
+                      typed_ahead{{"TwoWaitsEachAnsweredByNoScanCodeKey"},
+                                  "0433 1C0D 0000 0433 1C0D 0000 0534 1C0D"},
+                      typed_ahead{{"AKeyForTheWaitThenNoScanCodeKeysInALine"},
+                                  "0433 1C0D 0433 1C0D 0000 0000 0534 1C0D"}),
+    case_name());
+
+struct typed_line : named_case {
+  std::string keys;     // KEYS.COM's arguments
+  std::string expected; // the transcript, with LF
+};
+
+class ConsoleLine : public ::testing::TestWithParam<typed_line> {};
+
+// A line typed at the console is read as typed: it ends at its CR only, so
+// that a Ctrl-Z after a Ctrl-J inside it is text; a key that types no
+// character comes into the line as 00h and its scan code, and is dropped,
+// whole. Standard output is a file here, so no key wait holds the run.
+TEST_P(ConsoleLine, IsReadAsTyped) {
+  dosbox box;
+  std::vector<std::string> batch = {"KEYS.COM " + GetParam().keys};
+  for (const std::string &line :
+       run_recording_status("STACKMEN.COM > OUT.TXT", "ST.TXT"))
+    batch.push_back(line);
+  ASSERT_TRUE(box.run(batch)) << "the program went on reading";
+  EXPECT_EQ(box.get("OUT.TXT"), crlf(GetParam().expected));
+  EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
+}
+
+// Keys: 1 0231, blank 3920, a 1E61, b 3062, c 2E63, d 2064, Enter 1C0D,
+// Ctrl-J 240A, Ctrl-Z 2C1A, Left 4B00, F11 8500, the grey Up 48E0, 3 0433,
+// 4 0534.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ConsoleLine,
+    ::testing::Values(
+        typed_line{{"CtrlZAfterCtrlJInsideALineIsText"},
+                   "0231 3920 1E61 3062 240A 2C1A 2E63 2064 1C0D 0433 1C0D "
+                   "0534 1C0D",
+                   transcript::menu + transcript::prompt + transcript::menu +
+                       transcript::menu + transcript::listing({"ab"}) +
+                       transcript::menu},
+        typed_line{{"ArrowAtTheStartOfAWordIsDropped"},
+                   "0231 1C0D 4B00 1E61 3062 2E63 1C0D 0433 1C0D 0534 1C0D",
+                   transcript::menu + transcript::prompt + transcript::menu +
+                       transcript::listing({"abc"}) + transcript::menu},
+        typed_line{{"KeysInsideAWordAreDropped"},
+                   "0231 3920 1E61 8500 3062 0000 2E63 48E0 2064 1C0D 0433 "
+                   "1C0D 0534 1C0D",
+                   transcript::menu + transcript::prompt + transcript::menu +
+                       transcript::listing({"abcd"}) + transcript::menu}),
+    case_name());
+
 // The start code runs on any processor up to its verdict on it, so it is
 // 8086 code alone: no 386 prefix (66h, 67h) or opcode (0Fh), nor any of the
 // 186's (60h-6Fh, C0h, C1h, C8h, C9h). What follows the verdict runs as
@@ -461,6 +541,53 @@ TEST(Faults, FullDiskIsReportedWithStatusOne) {
   EXPECT_EQ(report["beyond"], "clean");
   EXPECT_EQ(box.get("ERR.TXT"),
             "stackmenu: standard output: Insufficient disk space\r\n");
+}
+
+// A listing that is nearly all line feeds, of hundreds of one- and
+// two-letter words, is written byte for byte, every line break CR LF.
+TEST(Redirected, ListingOfShortWordsByteForByte) {
+  std::string input, expected;
+  std::vector<std::string> words;
+  for (int i = 0; i < 600; ++i) {
+    std::string w(1 + i % 2, static_cast<char>('a' + i % 26));
+    words.push_back(w);
+    input += "1 " + w + "\n";
+    expected += transcript::menu + transcript::prompt;
+  }
+  input += "3\n4\n";
+  expected += transcript::menu;
+  for (auto w = words.rbegin(); w != words.rend(); ++w)
+    expected += "\n" + *w;
+  expected += transcript::menu;
+  dosbox box;
+  box.put("IN.TXT", input);
+  std::vector<std::string> batch =
+      run_recording_status("STACKMEN.COM < IN.TXT > OUT.TXT", "ST.TXT");
+  ASSERT_TRUE(box.run(batch));
+  std::string out = box.get("OUT.TXT");
+  EXPECT_EQ(out.size(), crlf(expected).size());
+  EXPECT_TRUE(out == crlf(expected)) << "the output differs";
+  EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
+}
+
+// Output over a file that is not emptied first (the loader opens it as it
+// is) leaves what the program does not write over: no write of no bytes,
+// which would cut the file short where it is, is ever asked of DOS, not
+// even by the flush at exit that finds nothing left to write once the end
+// of the input has written out the rest.
+TEST(Redirected, NoWriteOfNoBytes) {
+  dosbox box;
+  box.put("IN.TXT", "1 a\n3\n");
+  const std::string before(4000, 'x');
+  box.put("OUT.TXT", before);
+  ASSERT_TRUE(box.run({"SEGCHECK.COM REPORT.TXT ERR.TXT STACKMEN.COM 0 "
+                       "OVER=OUT.TXT < IN.TXT"}));
+  EXPECT_EQ(report_of(box.get("REPORT.TXT"))["status"], "0");
+  using namespace transcript;
+  std::string written = crlf(menu + prompt + menu + listing({"a"}) + menu);
+  std::string out = box.get("OUT.TXT");
+  EXPECT_EQ(out.size(), before.size()) << "the file was cut short";
+  EXPECT_EQ(out.substr(0, written.size()), written);
 }
 
 // In a file, the byte 1Ah is a byte like any other, stored and listed as it
