@@ -19,6 +19,7 @@ extern void (*__init_array_start[])(), (*__init_array_end[])();
 // segment (10000h for all of it), as the start code found it.
 extern std::uint32_t dos_block_end;
 [[noreturn]] void exit(int status) noexcept;
+void *memset(void *to, int c, std::size_t n) noexcept;
 }
 
 // The program's main(), which C++ does not let the program call by its name.
@@ -109,8 +110,7 @@ int exit_count = 0;
 // out between it and the stack's room, and the constructors run; then
 // main.
 extern "C" [[noreturn]] void dos_start() {
-  for (char *p = __bss_start; p < _end; ++p)
-    *p = 0;
+  memset(__bss_start, 0, static_cast<std::size_t>(_end - __bss_start));
   store_next = reinterpret_cast<std::uintptr_t>(_end);
   store_end = dos_block_end - stack_room;
   for (auto f = __init_array_start; f < __init_array_end; ++f)
@@ -139,10 +139,18 @@ void exit(int status) noexcept {
 
 // The memory and string functions, with the 386's string instructions, on
 // 32-bit offsets (addr32) as all the program's pointers are. The direction
-// flag is clear everywhere but inside memmove().
+// flag is clear everywhere but inside memmove(). A copy moves four bytes
+// at a time, then the rest: each move of a repeated instruction takes
+// about as long as a whole instruction.
 void *memcpy(void *to, const void *from, std::size_t n) noexcept {
   void *d = to;
-  asm volatile("addr32 rep movsb" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
+  std::size_t dwords = n >> 2;
+  asm volatile("addr32 rep movsl\n\t"
+               "movl %[rest], %%ecx\n\t"
+               "addr32 rep movsb"
+               : "+D"(d), "+S"(from), "+c"(dwords)
+               : [rest] "rm"(n & 3)
+               : "memory");
   return to;
 }
 
@@ -164,7 +172,14 @@ void *memmove(void *to, const void *from, std::size_t n) noexcept {
 
 void *memset(void *to, int c, std::size_t n) noexcept {
   void *d = to;
-  asm volatile("addr32 rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
+  std::uint32_t four = 0x01010101u * static_cast<unsigned char>(c);
+  std::size_t dwords = n >> 2;
+  asm volatile("addr32 rep stosl\n\t"
+               "movl %[rest], %%ecx\n\t"
+               "addr32 rep stosb"
+               : "+D"(d), "+c"(dwords)
+               : "a"(four), [rest] "rm"(n & 3)
+               : "memory");
   return to;
 }
 

@@ -27,8 +27,10 @@ namespace sys {
 
 namespace {
 
-// The size of each stream buffer.
-constexpr std::size_t buffer_size = 512;
+// The size of each stream buffer: a read of standard input takes a typed
+// line (which DOS gives up to 127 bytes of) or 512 bytes of a file, a
+// sector's worth; output goes out in writes of up to 1 KiB, two sectors.
+constexpr std::size_t in_size = 512, out_size = 1024;
 
 // ---------------------------------------------------------------------------
 // DOS and BIOS calls
@@ -190,8 +192,8 @@ screen current_screen() {
 // ---------------------------------------------------------------------------
 
 streams setup() {
-  static char out[buffer_size];
-  static unsigned char in[buffer_size];
+  static char out[out_size];
+  static unsigned char in[in_size];
   state = console_state();
   unsigned short out_info = device_info(1), in_info = device_info(0);
   state.in_console =
