@@ -1,24 +1,23 @@
 /* The first instructions of STACKMEN.COM, at offset 100h, where DOS starts
    a .COM with CS, DS, ES and SS all on its one segment and the PSP at
-   offset 0.
+   offset 0. A loader may start it otherwise, so DS and ES are set from CS
+   before anything else, and SS with the stack before anything uses it.
 
-   A loader may start it otherwise, so DS, ES and SS are set from CS before
-   anything else, and the stack is put in the PSP's second half, below the
-   image: the command line there is never read, and a few words of stack
-   there lose nothing while the processor and the memory are looked at.
-
-   First the processor: the program is 386 code, so up to the verdict this
-   is 8086 code only (no operand or address size prefix, no 0Fh opcode, none
-   of the 186's), and on anything older than a 386 it says so and ends. Then
-   the memory: DOS gave the program the block that starts with its PSP. Its
-   end is the lower of what the word at PSP:2 says and what the memory
-   control block right below the PSP says (its size, at offset 3), so that
-   a PSP that claims more than the block never takes what lies above it;
-   above 64 KiB, the end is the segment's. A PSP:2 that is not above the
-   PSP, or a block too small for the zeroed data, the stack's room and a
-   useful free store, is refused with a message and status 1. Otherwise the
-   stack goes to the block's top and the runtime keeps everything else
-   below it too; nothing is written outside the block. */
+   Up to the verdict on the processor this is 8086 code only (no operand or
+   address size prefix, no 0Fh opcode, none of the 186's). First the
+   memory, with registers alone: DOS gave the program the block that starts
+   with its PSP. Its end is the lower of what the word at PSP:2 says and
+   what the memory control block right below the PSP says (its size, at
+   offset 3), so that a PSP that claims more than the block never takes
+   what lies above it; above 64 KiB, the end is the segment's. A PSP:2 that
+   is not above the PSP, or a block too small for the zeroed data, the
+   stack's room and a useful free store, is refused with a message and
+   status 1, on a stack of a few words in the PSP's second half, whose
+   command line the program never reads. Otherwise the stack goes to the
+   block's top, where the runtime keeps it, and everything else stays below
+   it: nothing is written outside the block. Then the processor: the
+   program is 386 code, and on anything older than a 386 it says so and
+   ends. */
         .code16
         .section .text.start, "ax"
         .globl _start
@@ -26,9 +25,31 @@ _start:
         movw    %cs, %ax
         movw    %ax, %ds
         movw    %ax, %es
-        movw    %ax, %ss                /* no interrupt before the next */
-        movw    $0x100, %sp
         cld
+        /* The block's end, in paragraphs past the PSP, into SI. */
+        movw    0x2, %si                /* the paragraph past the block */
+        subw    %ax, %si
+        jbe     no_memory               /* not above the PSP */
+        decw    %ax
+        movw    %ax, %es                /* the control block */
+        movw    %es:0x3, %cx            /* its size, from the PSP on */
+        movw    %ds, %ax
+        movw    %ax, %es
+        cmpw    %cx, %si
+        jbe     1f
+        movw    %cx, %si
+1:      cmpw    $0x1000, %si            /* no more than the segment */
+        jbe     2f
+        movw    $0x1000, %si
+2:      movb    $4, %cl
+        movw    $_end + STACKMENU_DOS_STACK_ROOM + STACKMENU_DOS_LEAST_STORE + 15, %dx
+        shrw    %cl, %dx                /* the least, in paragraphs */
+        cmpw    %dx, %si
+        jb      no_memory
+        movw    %si, %dx
+        shlw    %cl, %dx                /* the top, 0 for a whole segment */
+        movw    %ax, %ss                /* no interrupt before the next */
+        movw    %dx, %sp
         /* FLAGS bits 12-15 stay set on an 8086 or 186 whatever is written
            there, and stay clear on a 286 in real mode; a 386 takes both. */
         pushf
@@ -61,42 +82,26 @@ refuse:
         int     $0x21
         mov     $0x4c01, %ax            /* end with status 1 */
         int     $0x21
-
-        .globl  cpu_ok
-cpu_ok:
-        /* A 386 or later from here on. The block's end, in paragraphs past
-           the PSP: the lower of PSP:2's and the control block's. */
-        movw    0x2, %ax                /* the paragraph past the block */
-        movw    %cs, %dx
-        subw    %dx, %ax
-        jbe     no_memory               /* not above the PSP */
-        decw    %dx
-        movw    %dx, %es                /* the control block */
-        movw    %es:0x3, %cx            /* its size, from the PSP on */
-        movw    %ds, %dx
-        movw    %dx, %es
-        cmpw    %cx, %ax
-        jbe     1f
-        movw    %cx, %ax
-1:      /* As an offset in the segment: 10000h when it reaches the
-           segment's end or beyond. */
-        movzwl  %ax, %eax
-        cmpl    $0x1000, %eax
-        jbe     2f
-        movl    $0x1000, %eax
-2:      shll    $4, %eax
-        cmpl    $_end + STACKMENU_DOS_STACK_ROOM + STACKMENU_DOS_LEAST_STORE, %eax
-        jb      no_memory
-        movl    %eax, dos_block_end
-        /* The stack at the block's top, its upper half clear: the code that
-           follows addresses the stack with the whole of ESP. */
-        leal    -4(%eax), %esp
-        xorl    %ebp, %ebp
-        jmp     dos_start
 no_memory:
+        movw    %cs, %ax
+        movw    %ax, %ss                /* no interrupt before the next */
+        movw    $0x100, %sp
         mov     $no_memory_message, %dx
         mov     $no_memory_message_end - no_memory_message, %cx
         jmp     refuse
+
+        .globl  cpu_ok
+cpu_ok:
+        /* A 386 or later from here on. The block's end as an offset in the
+           segment, 10000h for all of it, and the stack at its top, the
+           upper half of ESP clear: the code that follows addresses the
+           stack with the whole of ESP. */
+        movzwl  %si, %eax
+        shll    $4, %eax
+        movl    %eax, dos_block_end
+        leal    -4(%eax), %esp
+        xorl    %ebp, %ebp
+        jmp     dos_start
 
         .section .rodata
 too_old_message:
