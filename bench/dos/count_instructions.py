@@ -6,11 +6,11 @@ The DOS benchmark's instruction count: runs PROGRAM (STACKMEN.COM, with its
 real mode (unicorn), on the benchmark's workload (PUSHES pushes, 2,000
 unless given, then a listing and choice 4) with standard input and output
 as files, and counts the instructions it executes, by function; then runs
-TOOLS/FLOOR.COM on a record of the program's reads and writes, as the
-benchmark does, and counts its instructions too. A repeated string
-instruction counts once for each byte it moves or scans, as DOSBox counts
-its time. DOS is stood in for by this script: the calls take no
-instructions of the program's. Needs python3-unicorn.
+TOOLS/FLOOR.COM on the same input, checks that it makes the same reads and
+writes and writes as many bytes, and counts its instructions too. A
+repeated string instruction counts once for each time it repeats, as
+DOSBox charges it a cycle each time. DOS is stood in for by this script:
+its calls take no instructions of the program's. Needs python3-unicorn.
 """
 
 import bisect
