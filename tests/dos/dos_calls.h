@@ -177,20 +177,18 @@ asm(".text\n"
     "  popal\n"
     "  retl\n");
 
-// Runs program (a path ending in NUL) with the command tail given (its
-// length byte, the text and a CR) and the caller's environment and standard
-// handles; false when DOS could not run it. As DOS starts it, or loaded
-// first and then started as how says. The program may leave every
-// register but CS and IP as it likes: the stack and the segment registers
-// are put back from CS.
-inline bool exec(const char *program, const start_as &how = {},
-                 const char *tail = nullptr) {
+// Runs program (a path ending in NUL) with an empty command tail and the
+// caller's environment and standard handles; false when DOS could not run
+// it. As DOS starts it, or loaded first and then started as how says. The
+// program may leave every register but CS and IP as it likes: the stack
+// and the segment registers are put back from CS.
+inline bool exec(const char *program, const start_as &how = {}) {
   static unsigned long saved_esp;
   static char empty_tail[] = {0, '\r'};
   static char fcb[37] = {};
   unsigned short psp = own_segment();
   static exec_block block;
-  block = {0,   offset_of(tail != nullptr ? tail : empty_tail),
+  block = {0,   offset_of(empty_tail),
            psp, offset_of(fcb),
            psp, offset_of(fcb),
            psp, 0,
