@@ -40,7 +40,7 @@ endfunction()
 
 add_dos_program(stackmenu STACKMEN)
 
-# What a DOS user downloads: STACKMEN.ZIP, a package laid out as FreeDOS
+# What a DOS user downloads: STACKMEN.zip, a package laid out as FreeDOS
 # lays out its own, which its package manager installs and which unzips
 # anywhere else: the program in BIN, the texts for DOS users in
 # DOC\STACKMEN, each a screen long, and the package's entry in APPINFO,

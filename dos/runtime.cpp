@@ -1,18 +1,16 @@
 // The little that a C++ program needs of a runtime, for a real-mode .COM:
-// the start that checks the memory DOS gave, clears the zeroed data and
-// runs the constructors, exit() with the functions registered to run then,
-// the free store behind new (std::nothrow) and delete, and the memory and
-// string functions that the compiler and the program call. DOS itself is
-// asked only to write a message and to end the program (INT 21h functions
-// 40h and 4Ch).
+// the start that clears the zeroed data and runs the constructors once the
+// start code (start.S) has checked the processor and the memory, exit()
+// with the functions registered to run then, the free store behind
+// new (std::nothrow) and delete, and the memory and string functions that
+// the compiler and the program call. DOS itself is asked only to end the
+// program (INT 21h function 4Ch).
 //
 // The C library's headers are not included here: the functions are defined
 // with C linkage, as the program's other files, which include them, call.
 #include <cstddef>
 #include <cstdint>
 #include <new>
-
-#include "stack.h"
 
 extern "C" {
 extern char __bss_start[], _end[];
@@ -21,6 +19,7 @@ extern void (*__init_array_start[])(), (*__init_array_end[])();
 // segment (10000h for all of it), as the start code found it.
 extern std::uint32_t dos_block_end;
 [[noreturn]] void exit(int status) noexcept;
+void *memset(void *to, int c, std::size_t n) noexcept;
 }
 
 // The program's main(), which C++ does not let the program call by its name.
@@ -38,77 +37,47 @@ namespace {
 // it and measure); the rest is for the interrupt handlers of the BIOS and
 // of resident programs, which run on whatever stack is in use.
 constexpr std::uintptr_t stack_room = STACKMENU_DOS_STACK_ROOM;
-// Less than this much room for the free store, and the program refuses to
-// run: it could hold no more than a few words.
-constexpr std::uintptr_t least_store = STACKMENU_DOS_LEAST_STORE;
 
 // Blocks are handed out upwards from the end of the zeroed data to the
-// stack's room, never moved, and given back by size: a freed block goes on
-// the list of free blocks of its size, which the next request of that size
-// takes first. The program asks for blocks of one size only, its records,
-// so a session of pushes and pops uses each block again and never runs out
-// while no more records are kept than fit.
+// stack's room, never moved, all of one size: a record's, as the build
+// gives it (the users' texts count the words that fit by it, and the
+// program checks it where the record is). A freed block goes on the list
+// of free blocks, which the next request takes first, so a session of
+// pushes and pops uses each block again and never runs out while no more
+// records are kept than fit. A request for more than a record is refused:
+// the program makes none.
+constexpr std::size_t block_size = STACKMENU_DOS_RECORD_BYTES;
+static_assert(block_size % 4 == 0 && block_size >= sizeof(void *),
+              "a block must be aligned for any field and hold a link");
+
 struct free_block {
   free_block *next;
 };
 
-struct size_list {
-  std::size_t size;
-  free_block *first;
-};
-
 std::uintptr_t store_next, store_end;
-size_list free_lists[4];
-
-// Sizes are rounded up to a multiple of 4 bytes, so that every block is
-// aligned for any field and can hold the link of a free one.
-constexpr std::size_t block_size(std::size_t n) {
-  n = n < sizeof(free_block) ? sizeof(free_block) : n;
-  return (n + 3) & ~std::size_t{3};
-}
-
-// What a record costs, which the build states in the users' text: the
-// figure it gives is checked here.
-static_assert(block_size(sizeof(list::data)) == STACKMENU_DOS_RECORD_BYTES,
-              "the build's figure for a record's cost is not its size");
-
-size_list *list_for(std::size_t size, bool make) {
-  for (size_list &l : free_lists)
-    if (l.size == size)
-      return &l;
-  if (make)
-    for (size_list &l : free_lists)
-      if (l.size == 0) {
-        l.size = size;
-        return &l;
-      }
-  return nullptr;
-}
+free_block *free_blocks;
 
 void *allocate(std::size_t n) {
-  std::size_t size = block_size(n);
-  size_list *l = list_for(size, false);
-  if (l != nullptr && l->first != nullptr) {
-    free_block *b = l->first;
-    l->first = b->next;
+  if (n > block_size)
+    return nullptr;
+  if (free_blocks != nullptr) {
+    free_block *b = free_blocks;
+    free_blocks = b->next;
     return b;
   }
-  if (size > store_end - store_next)
+  if (block_size > store_end - store_next)
     return nullptr;
   void *p = reinterpret_cast<void *>(store_next);
-  store_next += size;
+  store_next += block_size;
   return p;
 }
 
-void release(void *p, std::size_t n) {
+void release(void *p) {
   if (p == nullptr)
     return;
-  size_list *l = list_for(block_size(n), true);
-  if (l == nullptr)
-    return; // a fifth size: the block is not used again
   free_block *b = static_cast<free_block *>(p);
-  b->next = l->first;
-  l->first = b;
+  b->next = free_blocks;
+  free_blocks = b;
 }
 
 // ---------------------------------------------------------------------------
@@ -129,37 +98,20 @@ int exit_count = 0;
   __builtin_unreachable();
 }
 
-// Writes a message to standard error, as the one thing the program does
-// before it has set itself up.
-void say(const char *text, unsigned short n) {
-  unsigned short ax = 0x4000, bx = 2;
-  asm volatile("int $0x21"
-               : "+a"(ax), "+b"(bx), "+c"(n)
-               : "d"(text)
-               : "memory", "cc");
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Start
 // ---------------------------------------------------------------------------
 
-// Reached from _start with the stack at the top of the block. Where the
-// block cannot hold the zeroed data, the stack's room and a useful free
-// store, the program says so and ends before it writes anything more;
-// otherwise the zeroed data is cleared, the free store laid out between it
-// and the stack's room, and the constructors run; then main.
+// Reached from _start with the stack at the top of the block, which the
+// start code has found large enough for the zeroed data, the stack's room
+// and a useful free store: the zeroed data is cleared, the free store laid
+// out between it and the stack's room, and the constructors run; then
+// main.
 extern "C" [[noreturn]] void dos_start() {
-  std::uintptr_t data_end = reinterpret_cast<std::uintptr_t>(_end);
-  if (dos_block_end < data_end + stack_room + least_store) {
-    const char message[] = "stackmenu: not enough memory\r\n";
-    say(message, sizeof message - 1);
-    terminate(1);
-  }
-  for (char *p = __bss_start; p < _end; ++p)
-    *p = 0;
-  store_next = data_end;
+  memset(__bss_start, 0, static_cast<std::size_t>(_end - __bss_start));
+  store_next = reinterpret_cast<std::uintptr_t>(_end);
   store_end = dos_block_end - stack_room;
   for (auto f = __init_array_start; f < __init_array_end; ++f)
     (*f)();
@@ -187,10 +139,18 @@ void exit(int status) noexcept {
 
 // The memory and string functions, with the 386's string instructions, on
 // 32-bit offsets (addr32) as all the program's pointers are. The direction
-// flag is clear everywhere but inside memmove().
+// flag is clear everywhere but inside memmove(). A copy moves four bytes
+// at a time, then the rest: each move of a repeated instruction takes
+// about as long as a whole instruction.
 void *memcpy(void *to, const void *from, std::size_t n) noexcept {
   void *d = to;
-  asm volatile("addr32 rep movsb" : "+D"(d), "+S"(from), "+c"(n) : : "memory");
+  std::size_t dwords = n >> 2;
+  asm volatile("addr32 rep movsl\n\t"
+               "movl %[rest], %%ecx\n\t"
+               "addr32 rep movsb"
+               : "+D"(d), "+S"(from), "+c"(dwords)
+               : [rest] "rm"(n & 3)
+               : "memory");
   return to;
 }
 
@@ -212,7 +172,14 @@ void *memmove(void *to, const void *from, std::size_t n) noexcept {
 
 void *memset(void *to, int c, std::size_t n) noexcept {
   void *d = to;
-  asm volatile("addr32 rep stosb" : "+D"(d), "+c"(n) : "a"(c) : "memory");
+  std::uint32_t four = 0x01010101u * static_cast<unsigned char>(c);
+  std::size_t dwords = n >> 2;
+  asm volatile("addr32 rep stosl\n\t"
+               "movl %[rest], %%ecx\n\t"
+               "addr32 rep stosb"
+               : "+D"(d), "+c"(dwords)
+               : "a"(four), [rest] "rm"(n & 3)
+               : "memory");
   return to;
 }
 
@@ -255,11 +222,13 @@ void *operator new(std::size_t n, const std::nothrow_t &) noexcept {
   return allocate(n);
 }
 
-void operator delete(void *p, std::size_t n) noexcept {
-  release(p, n);
+// Every block is of one size, so the size adds nothing here. The unsized
+// delete is left out on purpose (GCC asks for it): what the program
+// deletes comes here, and a call of the other would fail to link rather
+// than lose its block.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wsized-deallocation"
+void operator delete(void *p, std::size_t) noexcept {
+  release(p);
 }
-
-// The program deletes only whole objects of known size, which come to the
-// delete above. A block whose size is not known could not be used again by
-// size, so it is left where it is.
-void operator delete(void *) noexcept {}
+#pragma GCC diagnostic pop

@@ -1,20 +1,55 @@
 /* The first instructions of STACKMEN.COM, at offset 100h, where DOS starts
    a .COM with CS, DS, ES and SS all on its one segment and the PSP at
-   offset 0.
+   offset 0. A loader may start it otherwise, so DS and ES are set from CS
+   before anything else, and SS with the stack before anything uses it.
 
-   First the processor: the program is 386 code, so up to the verdict this
-   is 8086 code only (no operand or address size prefix, no 0Fh opcode, none
-   of the 186's), and on anything older than a 386 it says so and ends. Then
-   the memory: DOS gave the program the block that starts with its PSP, and
-   the word at PSP:2 says where that block ends. Where it ends below the
-   segment's 64 KiB, the stack goes to its top (DOS may have started the
-   program with SP at FFFEh all the same) and the runtime keeps everything
-   else below it too; nothing is written outside the block. */
+   Up to the verdict on the processor this is 8086 code only (no operand or
+   address size prefix, no 0Fh opcode, none of the 186's). First the
+   memory, with registers alone: DOS gave the program the block that starts
+   with its PSP. Its end is the lower of what the word at PSP:2 says and
+   what the memory control block right below the PSP says (its size, at
+   offset 3), so that a PSP that claims more than the block never takes
+   what lies above it; above 64 KiB, the end is the segment's. A PSP:2 that
+   is not above the PSP, or a block too small for the zeroed data, the
+   stack's room and a useful free store, is refused with a message and
+   status 1, on a stack of a few words in the PSP's second half, whose
+   command line the program never reads. Otherwise the stack goes to the
+   block's top, where the runtime keeps it, and everything else stays below
+   it: nothing is written outside the block. Then the processor: the
+   program is 386 code, and on anything older than a 386 it says so and
+   ends. */
         .code16
         .section .text.start, "ax"
         .globl _start
 _start:
+        movw    %cs, %ax
+        movw    %ax, %ds
+        movw    %ax, %es
         cld
+        /* The block's end, in paragraphs past the PSP, into SI. */
+        movw    0x2, %si                /* the paragraph past the block */
+        subw    %ax, %si
+        jbe     no_memory               /* not above the PSP */
+        decw    %ax
+        movw    %ax, %es                /* the control block */
+        movw    %es:0x3, %cx            /* its size, from the PSP on */
+        movw    %ds, %ax
+        movw    %ax, %es
+        cmpw    %cx, %si
+        jbe     1f
+        movw    %cx, %si
+1:      cmpw    $0x1000, %si            /* no more than the segment */
+        jbe     2f
+        movw    $0x1000, %si
+2:      movb    $4, %cl
+        movw    $_end + STACKMENU_DOS_STACK_ROOM + STACKMENU_DOS_LEAST_STORE + 15, %dx
+        shrw    %cl, %dx                /* the least, in paragraphs */
+        cmpw    %dx, %si
+        jb      no_memory
+        movw    %si, %dx
+        shlw    %cl, %dx                /* the top, 0 for a whole segment */
+        movw    %ax, %ss                /* no interrupt before the next */
+        movw    %dx, %sp
         /* FLAGS bits 12-15 stay set on an 8086 or 186 whatever is written
            there, and stay clear on a 286 in real mode; a 386 takes both. */
         pushf
@@ -39,32 +74,31 @@ _start:
         test    $0x7000, %ax
         jnz     cpu_ok
 too_old:
+        mov     $too_old_message, %dx
+        mov     $too_old_message_end - too_old_message, %cx
+refuse:
         mov     $0x40, %ah              /* write to standard error */
         mov     $2, %bx
-        mov     $too_old_message_end - too_old_message, %cx
-        mov     $too_old_message, %dx
         int     $0x21
         mov     $0x4c01, %ax            /* end with status 1 */
         int     $0x21
+no_memory:
+        movw    %cs, %ax
+        movw    %ax, %ss                /* no interrupt before the next */
+        movw    $0x100, %sp
+        mov     $no_memory_message, %dx
+        mov     $no_memory_message_end - no_memory_message, %cx
+        jmp     refuse
 
         .globl  cpu_ok
 cpu_ok:
-        /* A 386 or later from here on. The block's end, as an offset in the
-           segment: 10000h when it reaches the segment's end or beyond. */
-        movzwl  0x2, %eax               /* the paragraph past the block */
-        movw    %cs, %dx
-        subw    %dx, %ax
-        jc      whole_segment           /* past the top of memory: no limit */
-        cmpw    $0x1000, %ax
-        jae     whole_segment
+        /* A 386 or later from here on. The block's end as an offset in the
+           segment, 10000h for all of it, and the stack at its top, the
+           upper half of ESP clear: the code that follows addresses the
+           stack with the whole of ESP. */
+        movzwl  %si, %eax
         shll    $4, %eax
-        jmp     have_end
-whole_segment:
-        movl    $0x10000, %eax
-have_end:
         movl    %eax, dos_block_end
-        /* The stack at the block's top, its upper half clear: the code that
-           follows addresses the stack with the whole of ESP. */
         leal    -4(%eax), %esp
         xorl    %ebp, %ebp
         jmp     dos_start
@@ -73,6 +107,9 @@ have_end:
 too_old_message:
         .ascii  "stackmenu: needs a 386 or later\r\n"
 too_old_message_end:
+no_memory_message:
+        .ascii  "stackmenu: not enough memory\r\n"
+no_memory_message_end:
 
         .data
         .p2align 2

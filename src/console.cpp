@@ -166,9 +166,10 @@ input &input::operator>>(short &n) {
     failed_ = true;
     return *this;
   }
-  // The common choice, one digit and its line break, read at once; any
-  // other number goes through the whole reading below.
-  if (end_ - pos_ >= 2 && buf_[pos_ + 1] == '\n' &&
+  // The common choice, one digit and its line break or the blank before a
+  // word, read at once; any other number goes through the whole reading
+  // below.
+  if (end_ - pos_ >= 2 && (buf_[pos_ + 1] == '\n' || buf_[pos_ + 1] == ' ') &&
       static_cast<unsigned>(buf_[pos_] - '0') < 10) {
     n = static_cast<short>(buf_[pos_++] - '0');
     return *this;

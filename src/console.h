@@ -53,7 +53,8 @@ public:
   void reset(bool terminal, char *buf, std::size_t size);
   bool terminal() const { return terminal_; }
 
-  // Bytes as they stand, for the system's own sequences (a clear), and how
+  // Bytes as they stand: the program's texts, made in their system's form
+  // (console_text.h), and the system's own sequences (a clear). And how
   // many bytes wait in the buffer, so that the system can tell the text of
   // the screen from the bytes that go before it.
   void write(const char *p, std::size_t n) { put(p, n); }

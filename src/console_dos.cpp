@@ -5,11 +5,14 @@
 //
 // The program is a real-mode .COM: code, data, buffers, free store and
 // stack all share one 64 KiB segment, so the buffers here are small. Lines
-// are written with CR LF, as every DOS program writes them; text is the
+// are written with CR LF, as every DOS program writes them: the program's
+// texts are made so when it is compiled (console_text.h), and element text
+// never holds a line feed, so the output goes out as it stands. Text is the
 // console's code page, one byte a character, and only the C0 controls act
-// on the screen (ANSI.SYS and DOSBox's console act on ESC). No console
-// state is changed, so nothing needs putting back on any way out: Ctrl-C
-// and Ctrl-Break are left to DOS.
+// on the screen (ANSI.SYS and DOSBox's console act on ESC). What the bytes
+// read and the keys taken are, console_dos_text.h says. No console state
+// is changed, so nothing needs putting back on any way out: Ctrl-C and
+// Ctrl-Break are left to DOS.
 #include "console_sys.h"
 
 #include <cstdint>
@@ -17,20 +20,17 @@
 #include <cstring>
 
 #include "console.h"
-#include "console_ctrl_z.h"
+#include "console_dos_text.h"
 
 namespace console {
 namespace sys {
 
 namespace {
 
-// The size of each stream buffer.
-constexpr std::size_t buffer_size = 512;
-
-// The output buffer, with room behind its text for a CR before each of its
-// line feeds: DOS writes lines with CR LF, and the text is widened here in
-// place, so that each buffer goes out in one write.
-char out_buffer[2 * buffer_size];
+// The size of each stream buffer: a read of standard input takes a typed
+// line (which DOS gives up to 127 bytes of) or 512 bytes of a file, a
+// sector's worth; output goes out in writes of up to 1 KiB, two sectors.
+constexpr std::size_t in_size = 512, out_size = 1024;
 
 // ---------------------------------------------------------------------------
 // DOS and BIOS calls
@@ -73,9 +73,10 @@ unsigned short bios_video(unsigned short ax, unsigned short &bx,
 
 // INT 16h with AX as given: for function 00h or 10h, the next key from the
 // BIOS's keyboard buffer, its scan code in the high byte and its character
-// code in the low one.
-unsigned short bios_keyboard(unsigned short ax) {
-  asm volatile("int $0x16" : "+a"(ax) : : "memory", "cc");
+// code in the low one; for 01h or 11h, the key at the buffer's head, left
+// there, with none set when the buffer is empty.
+unsigned short bios_keyboard(unsigned short ax, bool &none) {
+  asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "memory", "cc");
   return ax;
 }
 
@@ -130,9 +131,12 @@ const char *reason(unsigned short code) {
 }
 
 // Writes p to handle h as it stands; false when not all of it was written,
-// with DOS's error code in error.
+// with DOS's error code in error. Nothing is asked of DOS for nothing: a
+// write of no bytes would cut a file short at its position.
 bool write_handle(unsigned short h, const char *p, std::size_t n,
                   unsigned short &error) {
+  if (n == 0)
+    return true;
   result r = dos(0x4000, h, static_cast<unsigned short>(n), offset_of(p));
   if (r.failed) {
     error = r.ax;
@@ -162,8 +166,7 @@ struct console_state {
   bool in_console = false;         // standard input is the keyboard
   bool enhanced_keys = false;      // the BIOS reads the enhanced keyboard
   unsigned char attributes = 0x07; // the colours under the cursor at start
-  ctrl_z_rule ctrl_z;              // for lines typed at the console
-  bool after_cr = false;           // a typed line's CR was the last byte
+  dos_input input{false};          // what the bytes read are
 };
 
 console_state state;
@@ -189,11 +192,13 @@ screen current_screen() {
 // ---------------------------------------------------------------------------
 
 streams setup() {
-  static unsigned char in[buffer_size];
+  static char out[out_size];
+  static unsigned char in[in_size];
   state = console_state();
   unsigned short out_info = device_info(1), in_info = device_info(0);
   state.in_console =
       (in_info & (is_device | console_in)) == (is_device | console_in);
+  state.input = dos_input(state.in_console);
   // The BIOS data area says whether an enhanced keyboard is there (bit 4
   // of the byte at 96h), whose BIOS has the services that read its keys.
   state.enhanced_keys = (bios_data(0x96) & 0x10) != 0;
@@ -207,19 +212,14 @@ streams setup() {
         static_cast<unsigned char>(bios_video(0x0800, bx) >> 8); // AH
   }
   s.text = charset::rule::c0_only();
-  s.out = out_buffer;
-  s.out_size = buffer_size;
-  s.in = in;
-  s.in_size = sizeof in;
+  s.use(out, in);
   return s;
 }
 
-// At the console, a typed line ends at its CR, which reads as a line feed,
-// and the LF that DOS adds after it is dropped where it comes: DOS leaves
-// it out when the line fills the read. Ctrl-Z at the start of a line ends
-// the input. In a file, CR, LF and Ctrl-Z are bytes like any other.
+// A read of handle 0, kept as console_dos_text.h says: a typed line with
+// its keys left out and its CR as the line feed, or a file's bytes.
 std::size_t read_in(unsigned char *buf, std::size_t n) {
-  if (state.ctrl_z.ended())
+  if (state.input.ended())
     return 0;
   result r = dos(0x3F00, 0, static_cast<unsigned short>(n), offset_of(buf));
   if (r.failed) {
@@ -227,77 +227,15 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
       return 0; // a closed standard input reads as empty
     fail("standard input", r.ax);
   }
-  std::size_t got = r.ax;
-  if (!state.in_console)
-    return got;
-  std::size_t kept = 0;
-  for (std::size_t i = 0; i < got; ++i) {
-    unsigned char c = buf[i];
-    bool lf_of_cr = c == '\n' && state.after_cr;
-    state.after_cr = c == '\r';
-    if (lf_of_cr)
-      continue;
-    if (c == '\r')
-      c = '\n';
-    if (state.ctrl_z.ends(c))
-      break;
-    buf[kept++] = c;
-  }
-  return kept;
+  return state.input.take(buf, r.ax);
 }
 
-// The last line feed in p[0..n), found from the end with the string
-// instructions; null when there is none.
-const char *last_feed(const char *p, std::size_t n) {
-  if (n == 0)
-    return nullptr;
-  const char *at = p + n - 1;
-  bool found;
-  asm volatile("std\n\taddr32 repne scasb\n\tcld"
-               : "+D"(at), "+c"(n), "=@ccz"(found)
-               : "a"('\n')
-               : "memory", "cc");
-  return found ? at + 1 : nullptr;
-}
-
-// Widens the first n bytes of the output buffer in place, a CR before each
-// line feed, into the room behind them; returns the widened length. The
-// text between the feeds moves in one copy each, from the last feed back.
-std::size_t widen(std::size_t n) {
-  std::size_t feeds = 0;
-  for (const char *at = out_buffer, *end = out_buffer + n;
-       (at = static_cast<const char *>(std::memchr(at, '\n', end - at))); ++at)
-    ++feeds;
-  std::size_t widened = n + feeds;
-  char *to = out_buffer + widened;
-  for (const char *end = out_buffer + n; feeds > 0; --feeds) {
-    const char *feed = last_feed(out_buffer, end - out_buffer);
-    std::size_t after = static_cast<std::size_t>(end - (feed + 1));
-    to -= after;
-    std::memmove(to, feed + 1, after);
-    *--to = '\n';
-    *--to = '\r';
-    end = feed;
-  }
-  return widened;
-}
-
-// Every line feed goes out as CR LF, in one write for each buffer: its text
-// is widened in place, into the room behind it. Text from anywhere else (a
-// text longer than the whole buffer, which comes only after the buffer was
-// written out) is copied into the buffer and widened there, a buffer's
-// worth at a time.
+// The text goes out as it stands, in one write: its lines already end
+// with CR LF.
 void write_out(const char *p, std::size_t n) {
-  do {
-    std::size_t len = n < buffer_size ? n : buffer_size;
-    if (p != out_buffer)
-      std::memcpy(out_buffer, p, len);
-    unsigned short error = 0;
-    if (!write_handle(1, out_buffer, widen(len), error))
-      fail("standard output", error);
-    p += len;
-    n -= len;
-  } while (n > 0);
+  unsigned short error = 0;
+  if (!write_handle(1, p, n, error))
+    fail("standard output", error);
 }
 
 void finish_text() {}
@@ -314,27 +252,34 @@ void clear(output &out) {
   bios_video(0x0200, bx, 0, 0x0000);
 }
 
-// A key that sends two codes is taken whole. DOS's console input gives such
-// a key (an arrow, a function key) as 00h and then its scan code, which DOS
-// holds ready; the one key that has no scan code, 0000h (what the BIOS
-// leaves for Ctrl-Break), comes as 00h alone, so the second code is taken
-// only when one waits. The BIOS gives both codes at once, with 00h or, for
-// the keys that only the enhanced keyboard has, E0h below the scan code;
-// its enhanced service (10h) gives every key of that keyboard, F11 and F12
-// among them, where the old one (00h) drops them.
+// A key that sends two codes is taken whole (console_dos_text.h says when
+// DOS gives a second code). With standard input from a file, the key comes
+// from the BIOS, whose enhanced service (10h) gives every key of that
+// keyboard, F11 and F12 among them, where the old one (00h) drops them; at
+// the console, from DOS's console input, and the key at the head of the
+// BIOS's buffer, looked at first through the same kind of service, says
+// what it is.
 int wait_key(output &, input &) {
+  bool none = true;
   if (!state.in_console) {
     // Standard input is a file: a key is the keyboard's, never the file's.
-    unsigned short key = bios_keyboard(state.enhanced_keys ? 0x1000 : 0x0000);
-    unsigned char c = key & 0xFF;
-    return c == 0 || (c == 0xE0 && key >> 8 != 0) ? no_char : c;
+    bios_key key{bios_keyboard(state.enhanced_keys ? 0x1000 : 0x0000, none)};
+    return key.getch_value();
   }
+  bios_key ahead{bios_keyboard(state.enhanced_keys ? 0x1100 : 0x0100, none)};
   unsigned char c = dos(0x0700, 0, 0, 0).ax & 0xFF;
-  if (c != 0)
-    return c;
-  if ((dos(0x0B00, 0, 0, 0).ax & 0xFF) != 0)
-    dos(0x0700, 0, 0, 0); // the scan code, which waits
-  return no_char;
+  switch (after_first_code(c, !none, ahead)) {
+  case second_code::take:
+    dos(0x0700, 0, 0, 0);
+    break;
+  case second_code::take_if_waiting:
+    if ((dos(0x0B00, 0, 0, 0).ax & 0xFF) != 0)
+      dos(0x0700, 0, 0, 0);
+    break;
+  case second_code::none:
+    break;
+  }
+  return c; // 00h is no_char: a key that types none
 }
 
 } // namespace sys

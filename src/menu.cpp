@@ -1,6 +1,7 @@
 #include "menu.h"
 
 #include "console.h"
+#include "console_text.h"
 #include "stack.h"
 
 using console::cin;
@@ -14,12 +15,12 @@ int menu() {
   while (ch != 4) {
     clrscr();
     // The menu's six texts, written as one.
-    cout << "Your Options : \n"
-            "1)Add an element to stack.\n"
-            "2)Delete an element from stack.\n"
-            "3)Display the elements of stack.\n"
-            "4)Exit.\n\n"
-            "Enter your choice : ";
+    cout << CONSOLE_TEXT("Your Options : \n"
+                         "1)Add an element to stack.\n"
+                         "2)Delete an element from stack.\n"
+                         "3)Display the elements of stack.\n"
+                         "4)Exit.\n\n"
+                         "Enter your choice : ");
     cin >> ch;
     if (!cin && !cin.eof()) {
       // Not a number: the rest of the line is dropped while the menu that

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "console.h"
+#include "console_text.h"
 #include "record_pool.h"
 
 using console::cin;
@@ -17,6 +18,11 @@ namespace {
 record_pool<list::data, STACKMENU_RECORD_CHUNK> records;
 
 } // namespace
+
+// What a record takes, as the system's build states it (DOS counts the
+// words that fit by it).
+static_assert(sizeof(list::data) == STACKMENU_RECORD_BYTES,
+              "a record is not the size that the system's build gives");
 
 list datalist;
 
@@ -43,7 +49,7 @@ void list::clear() {
 // is on, then holds the listing on the screen until a key is pressed.
 void list::display() {
   for (node = top; node != nullptr; node = node->next)
-    cout << "\n" << console::shown{node->name};
+    cout << CONSOLE_TEXT("\n") << console::shown{node->name};
   getch();
 }
 
@@ -55,14 +61,14 @@ void list::display() {
 void list::push() {
   char addel[sizeof data::name] = {}; // what a record holds, and no more
 
-  cout << "Enter  element to be added to stack : ";
+  cout << CONSOLE_TEXT("Enter  element to be added to stack : ");
   cin >> addel;
   if (!cin)
     return; // the input ended before any word: nothing is left to list it
 
   node = new (std::nothrow) data;
   if (node == nullptr) {
-    cout << "ERROR-OUT OF MEMORY!!!";
+    cout << CONSOLE_TEXT("ERROR-OUT OF MEMORY!!!");
     getch();
     return;
   }
@@ -75,13 +81,13 @@ void list::push() {
 // removed element is not shown.
 void list::pop() {
   if (top == nullptr) {
-    cout << "ERROR-STACK UNDERFLOW!!!";
+    cout << CONSOLE_TEXT("ERROR-STACK UNDERFLOW!!!");
   } else {
     node = top;
     top = top->next;
     delete node;
     node = nullptr;
-    cout << "ELEMENT HAS BEEN POPPED FROM STACK.";
+    cout << CONSOLE_TEXT("ELEMENT HAS BEEN POPPED FROM STACK.");
   }
   getch();
 }

@@ -3,7 +3,8 @@
 # package's entry in APPINFO with every field of an LSM entry, every name
 # 8.3 in capitals, every text with CR LF line ends and a screen long (23
 # lines of at most 79 columns, so that TYPE shows it whole under the command
-# that typed it), and the licence among them.
+# that typed it), the licence among them, and what the texts say of the
+# package itself.
 # Run as: cmake -DBUILD_DIR=... -DSCRATCH=... -DVERSION=... -P check_dos_package.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/make_package.cmake)
 unpack_package(ZIP "STACKMEN.zip" zip unpacked)
@@ -76,6 +77,32 @@ foreach(text APPINFO/STACKMEN.LSM DOC/STACKMEN/LICENSE.TXT
   endif()
 endforeach()
 
+# The texts name the zip as it is named, which a case-sensitive host needs,
+# say where FreeDOS's package manager puts each part, and name every
+# processor that the program refuses.
+foreach(text README USING SCRIPTS)
+  file(READ "${unpacked}/DOC/STACKMEN/${text}.TXT" words)
+  string(REGEX REPLACE "[\r\n ]+" " " words "${words}")
+  string(REGEX MATCHALL "STACKMEN\\.[Zz][Ii][Pp]" zips "${words}")
+  foreach(z IN LISTS zips)
+    if(NOT z STREQUAL "${name}.zip")
+      message(FATAL_ERROR "${text}.TXT names the zip ${z}, not ${name}.zip")
+    endif()
+  endforeach()
+  if(words MATCHES "8086" AND NOT words MATCHES "8086, 186 or 286")
+    message(FATAL_ERROR "${text}.TXT does not name the 8086, 186 and 286")
+  endif()
+  if(text STREQUAL "README")
+    foreach(place BIN DOC\\STACKMEN APPINFO)
+      string(FIND "${words}" "%DOSDIR%\\${place}" at)
+      if(at LESS 0)
+        message(FATAL_ERROR "README.TXT does not say that FreeDOS puts a "
+                            "part in %DOSDIR%\\${place}")
+      endif()
+    endforeach()
+  endif()
+endforeach()
+
 file(READ "${unpacked}/DOC/STACKMEN/LICENSE.TXT" licence)
 if(NOT licence MATCHES "MIT License")
   message(FATAL_ERROR "LICENSE.TXT is not the licence")
@@ -85,7 +112,7 @@ if(NOT lsm MATCHES "^Begin3\n" OR NOT lsm MATCHES "\nEnd\n$")
   message(FATAL_ERROR "STACKMEN.LSM is not an LSM entry:\n${lsm}")
 endif()
 foreach(field Title Version Entered-date Description Keywords Author
-              Maintained-by Platforms Copying-policy)
+              Maintained-by Primary-site Platforms Copying-policy)
   if(NOT lsm MATCHES "\n${field}: +[^ \n][^\n]*\n")
     message(FATAL_ERROR "STACKMEN.LSM has no ${field}:\n${lsm}")
   endif()

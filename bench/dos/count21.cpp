@@ -1,22 +1,23 @@
 // COUNT21 REPORT PROGRAM
 //
 // A DOS tool of the benchmark: runs PROGRAM (a .COM, with the standard
-// streams this tool was given) and counts the writes it asks DOS for (INT
-// 21h function 40h), and the BIOS's clock ticks (18.2 a second) that it
-// took. REPORT gets "writes N", "ticks N" and "status N", a line each.
+// streams this tool was given) and counts the reads and writes it asks DOS
+// for (INT 21h functions 3Fh and 40h), and the BIOS's clock ticks (18.2 a
+// second) that it took. REPORT gets "reads N", "writes N", "ticks N" and
+// "status N", a line each.
 #include "dos_calls.h"
 
 using namespace dos_calls;
 
 extern "C" {
-unsigned long writes = 0;         // function 40h calls seen
-unsigned short old_int21[2] = {}; // offset and segment of DOS's handler
+unsigned long reads = 0, writes = 0; // function 3Fh and 40h calls seen
+unsigned short old_int21[2] = {};    // offset and segment of DOS's handler
 void int21_hook();
 }
 
-// Counts a write, then goes on to DOS as if it had been called directly:
-// the flags and registers that DOS sees are the caller's, but for the
-// flags that the count changes, which DOS sets for itself.
+// Counts a read or a write, then goes on to DOS as if it had been called
+// directly: the flags and registers that DOS sees are the caller's, but for
+// the flags that the count changes, which DOS sets for itself.
 asm(".text\n"
     ".globl int21_hook\n"
     "int21_hook:\n"
@@ -24,6 +25,10 @@ asm(".text\n"
     "  jne 1f\n"
     "  addl $1, %cs:writes\n"
     "1:\n"
+    "  cmpb $0x3f, %ah\n"
+    "  jne 2f\n"
+    "  addl $1, %cs:reads\n"
+    "2:\n"
     "  ljmpw *%cs:old_int21\n");
 
 namespace {
@@ -54,7 +59,7 @@ int main() {
   unsigned long start = ticks();
   bool ran = exec(words[1]);
   unsigned long took = ticks() - start;
-  unsigned long counted = writes;
+  unsigned long counted_reads = reads, counted_writes = writes;
 
   // DOS's own handler back, from its segment and offset.
   asm volatile("pushw %%ds\n\t"
@@ -66,8 +71,10 @@ int main() {
                : "memory", "cc");
   int status = ran ? dos(0x4D00).ax & 0xFF : 255;
 
-  static char report[96] = "writes ";
-  append_decimal(report, counted);
+  static char report[128] = "reads ";
+  append_decimal(report, counted_reads);
+  append(report, "\r\nwrites ");
+  append_decimal(report, counted_writes);
   append(report, "\r\nticks ");
   append_decimal(report, took);
   append(report, "\r\nstatus ");

@@ -7,6 +7,11 @@ target_sources(stackmenu_core PRIVATE src/console_dos.cpp)
 # segment has no room for chunks: records come from it one by one.
 target_compile_definitions(stackmenu_core PRIVATE STACKMENU_RECORD_CHUNK=0)
 include(dos/program.cmake)
+# Lines end with CR LF, as every DOS program writes them: the program's
+# texts are made so at compile time. A record is the size the runtime's
+# free store hands out.
+target_compile_definitions(stackmenu_core PRIVATE STACKMENU_CRLF=1
+                           STACKMENU_RECORD_BYTES=${DOS_RECORD_BYTES})
 
 if(BUILD_TESTING)
   add_subdirectory(tests/dos) # drivers for this machine, run in DOSBox

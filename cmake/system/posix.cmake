@@ -7,6 +7,12 @@ target_sources(stackmenu_core PRIVATE src/console_posix.cpp)
 # Records come in chunks of 64 KiB, which malloc serves at their size.
 target_compile_definitions(stackmenu_core PRIVATE
                            STACKMENU_RECORD_CHUNK=65536)
+# Lines end with a line feed. A record is its 20 bytes of text and its link,
+# at the link's alignment.
+set(link ${CMAKE_SIZEOF_VOID_P})
+math(EXPR record_bytes "(20 + ${link} - 1) / ${link} * ${link} + ${link}")
+target_compile_definitions(stackmenu_core PRIVATE STACKMENU_CRLF=0
+                           STACKMENU_RECORD_BYTES=${record_bytes})
 target_include_directories(stackmenu_core PRIVATE ${TERMINFO_INCLUDE_DIR})
 target_link_libraries(stackmenu_core PRIVATE ${TERMINFO_LIBRARY})
 

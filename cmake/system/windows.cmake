@@ -6,6 +6,10 @@ target_sources(stackmenu_core PRIVATE src/console_windows.cpp)
 # Records come in chunks of 64 KiB from the heap.
 target_compile_definitions(stackmenu_core PRIVATE
                            STACKMENU_RECORD_CHUNK=65536)
+# Lines end with a line feed. A record is its 20 bytes of text and its
+# 8-byte link, at the link's alignment.
+target_compile_definitions(stackmenu_core PRIVATE STACKMENU_CRLF=0
+                           STACKMENU_RECORD_BYTES=32)
 # A console program that needs no DLL beyond those Windows ships.
 target_link_options(stackmenu PRIVATE -static)
 

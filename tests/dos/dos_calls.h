@@ -116,28 +116,87 @@ inline unsigned short first_mcb() {
 
 // The parameter block of EXEC (function 4Bh): the environment to copy (0:
 // the caller's own), then far pointers to the command tail and the two
-// FCBs.
+// FCBs; after a load alone (function 4B01h), DOS adds where the program's
+// stack and first instruction are.
 struct __attribute__((packed)) exec_block {
   unsigned short environment;
   unsigned short tail_offset, tail_segment;
   unsigned short fcb1_offset, fcb1_segment;
   unsigned short fcb2_offset, fcb2_segment;
+  unsigned short sp, ss, ip, cs;
 };
+
+// How a loader may start a program otherwise than DOS does: the end of its
+// block that its PSP claims (the word at PSP:2), and DS, ES and SS at its
+// first instruction (SP as DOS gave it). A value below 0 leaves DOS's own.
+struct start_as {
+  long end_after_psp = -1; // PSP:2 as paragraphs past the PSP
+  long end = -1;           // PSP:2 as a segment, whatever the PSP
+  long ds = -1, es = -1, ss = -1;
+  bool as_dos() const {
+    return end_after_psp < 0 && end < 0 && ds < 0 && es < 0 && ss < 0;
+  }
+};
+
+// Where the program of run_loaded() starts, and what it starts with; the
+// loader's stack, put back when the program has ended.
+extern "C" {
+[[gnu::used]] inline unsigned short loaded_entry[2], loaded_ss, loaded_sp,
+    loaded_ds, loaded_es;
+[[gnu::used]] inline unsigned long loader_esp;
+void run_loaded();
+void loaded_ended();
+}
+
+// Jumps to the loaded program with the registers above. DOS comes back to
+// loaded_ended when it ends (the program's PSP names it as the address to
+// end at), on a stack of its choosing: the loader's own is put back from CS.
+asm(".text\n"
+    ".globl run_loaded\n"
+    "run_loaded:\n"
+    "  pushal\n"
+    "  pushw %ds\n"
+    "  pushw %es\n"
+    "  movl %esp, %cs:loader_esp\n"
+    "  cli\n"
+    "  movw %cs:loaded_ss, %ss\n"
+    "  movw %cs:loaded_sp, %sp\n"
+    "  sti\n"
+    "  movw %cs:loaded_es, %es\n"
+    "  movw %cs:loaded_ds, %ds\n"
+    "  ljmpw *%cs:loaded_entry\n"
+    ".globl loaded_ended\n"
+    "loaded_ended:\n"
+    "  movw %cs, %ax\n"
+    "  cli\n"
+    "  movw %ax, %ss\n"
+    "  movl %cs:loader_esp, %esp\n"
+    "  sti\n"
+    "  popw %es\n"
+    "  popw %ds\n"
+    "  popal\n"
+    "  retl\n");
 
 // Runs program (a path ending in NUL) with an empty command tail and the
 // caller's environment and standard handles; false when DOS could not run
-// it. The program may leave every register but CS and IP as it likes: the
-// stack and the segment registers are put back from CS.
-inline bool exec(const char *program) {
+// it. As DOS starts it, or loaded first and then started as how says. The
+// program may leave every register but CS and IP as it likes: the stack
+// and the segment registers are put back from CS.
+inline bool exec(const char *program, const start_as &how = {}) {
   static unsigned long saved_esp;
   static char empty_tail[] = {0, '\r'};
   static char fcb[37] = {};
   unsigned short psp = own_segment();
   static exec_block block;
-  block = {0,   offset_of(empty_tail), psp, offset_of(fcb),
-           psp, offset_of(fcb),        psp};
+  block = {0,   offset_of(empty_tail),
+           psp, offset_of(fcb),
+           psp, offset_of(fcb),
+           psp, 0,
+           0,   0,
+           0};
   bool failed;
-  unsigned short ax = 0x4B00, dx = offset_of(program), bx = offset_of(&block);
+  unsigned short ax = how.as_dos() ? 0x4B00 : 0x4B01, dx = offset_of(program),
+                 bx = offset_of(&block);
   asm volatile("pushl %%ebp\n\t"
                "movl %%esp, %%cs:%[saved]\n\t"
                "int $0x21\n\t"
@@ -151,7 +210,27 @@ inline bool exec(const char *program) {
                  "=@ccc"(failed), [saved] "=m"(saved_esp)
                :
                : "ecx", "esi", "edi", "memory", "cc");
-  return !failed;
+  if (failed || how.as_dos())
+    return !failed;
+
+  // Loaded: its PSP is its CS, which is current now. It ends at
+  // loaded_ended, with its PSP's end as asked.
+  unsigned short child = block.cs;
+  poke_word(child, 0x0A, offset_of(reinterpret_cast<void *>(loaded_ended)));
+  poke_word(child, 0x0C, psp);
+  if (how.end_after_psp >= 0)
+    poke_word(child, 2, static_cast<unsigned short>(child + how.end_after_psp));
+  if (how.end >= 0)
+    poke_word(child, 2, static_cast<unsigned short>(how.end));
+  dos(0x5000, child);
+  loaded_entry[0] = block.ip;
+  loaded_entry[1] = block.cs;
+  loaded_ss = how.ss >= 0 ? static_cast<unsigned short>(how.ss) : block.ss;
+  loaded_sp = block.sp;
+  loaded_ds = how.ds >= 0 ? static_cast<unsigned short>(how.ds) : child;
+  loaded_es = how.es >= 0 ? static_cast<unsigned short>(how.es) : child;
+  run_loaded();
+  return true;
 }
 
 // Writes text to a handle.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -28,12 +29,28 @@ namespace {
 // The X server
 // ---------------------------------------------------------------------------
 
-// An Xvfb of the tests' own, on the first display number that is free,
-// started at the first use and stopped when the tests end.
+// The display numbers that the tests may take, from the environment
+// (STACKMENU_XVFB_DISPLAYS=FIRST-LAST, both taken) or :71 to :139.
+std::pair<int, int> display_range() {
+  const char *range = std::getenv("STACKMENU_XVFB_DISPLAYS");
+  if (range == nullptr || *range == '\0')
+    return {71, 139};
+  int first = 0, last = 0;
+  char end = '\0';
+  if (std::sscanf(range, "%d-%d%c", &first, &last, &end) != 2 || first < 0 ||
+      last < first)
+    throw std::runtime_error(std::string("STACKMENU_XVFB_DISPLAYS is ") +
+                             range + ", not FIRST-LAST (such as 71-139)");
+  return {first, last};
+}
+
+// An Xvfb of the tests' own, on the first display number of the range that
+// is free, started at the first use and stopped when the tests end.
 class x_server {
 public:
   x_server() {
-    for (int n = 71; n < 140 && pid_ < 0; ++n) {
+    auto [first, last] = display_range();
+    for (int n = first; n <= last && pid_ < 0; ++n) {
       std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
       std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
       if (fs::exists(socket) || fs::exists(lock))
@@ -63,7 +80,9 @@ public:
       }
     }
     if (pid_ < 0)
-      throw std::runtime_error("no X server could be started");
+      throw std::runtime_error(
+          "no X server could be started on displays :" + std::to_string(first) +
+          " to :" + std::to_string(last));
     setenv("DISPLAY", name_.c_str(), 1);
   }
 

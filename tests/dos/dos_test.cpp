@@ -95,8 +95,8 @@ SCRIPTED_TABLES(INSTANTIATE)
 
 // One run of STACKMEN.COM under SEGCHECK, with input from a file and
 // output to one, in all of the free memory or in a hole of that many
-// paragraphs: what it wrote, SEGCHECK's report, and what DOS's own MEM
-// wrote afterwards.
+// paragraphs, started as SEGCHECK's options say: what it wrote, SEGCHECK's
+// report, and what DOS's own MEM wrote afterwards.
 struct checked_run {
   std::string out, errors, mem;
   std::map<std::string, std::string> report;
@@ -118,13 +118,13 @@ struct checked_run {
 
 checked_run run_checked(const std::string &input,
                         const std::string &program = "STACKMEN.COM",
-                        unsigned hole = 0) {
+                        unsigned hole = 0, const std::string &options = "") {
   dosbox box;
   box.put("IN.TXT", input);
-  char hole_arg[16] = "";
-  if (hole != 0)
-    std::snprintf(hole_arg, sizeof hole_arg, " %X", hole);
+  char hole_arg[16];
+  std::snprintf(hole_arg, sizeof hole_arg, " %X", hole);
   EXPECT_TRUE(box.run({"SEGCHECK.COM REPORT.TXT ERR.TXT " + program + hole_arg +
+                           (options.empty() ? "" : " " + options) +
                            " < IN.TXT > OUT.TXT",
                        "MEM > MEM.TXT"}));
   return {box.get("OUT.TXT"), box.get("ERR.TXT"), box.get("MEM.TXT"),
@@ -222,6 +222,9 @@ std::string floppy_image();
 struct hole : named_case {
   unsigned paragraphs; // the free memory that DOS loads the program into
   bool runs;           // whether the program can run in it
+  // How the loader starts it, as SEGCHECK's options: what its PSP claims
+  // of its block's end (PSP:2), where DOS's own claim is left as it is.
+  std::string start = "";
 };
 
 class InLessMemory : public ::testing::TestWithParam<hole> {};
@@ -232,7 +235,10 @@ class InLessMemory : public ::testing::TestWithParam<hole> {};
 // memory blocks stays whole, and MEM runs after it. A hole too small for a
 // useful store is refused with a message and status 1; in any other, fewer
 // words fit than in a whole segment, and the rest are refused as a full
-// store is.
+// store is. Its block ends where the lower of its PSP and its memory
+// control block says: a PSP that claims more than the block is held to the
+// block, one that claims less is taken at its word (nothing past it is
+// written either), and one whose end is not above the PSP is refused.
 TEST_P(InLessMemory, WritesNothingOutsideItsBlock) {
   const hole &h = GetParam();
   const int pushes = 3000;
@@ -244,7 +250,7 @@ TEST_P(InLessMemory, WritesNothingOutsideItsBlock) {
   const std::string *inputs[] = {&brief, &many};
   for (const std::string *input : inputs) {
     SCOPED_TRACE(input == &brief ? "a short session" : "thousands of pushes");
-    checked_run r = run_checked(*input, "STACKMEN.COM", h.paragraphs);
+    checked_run r = run_checked(*input, "STACKMEN.COM", h.paragraphs, h.start);
     EXPECT_TRUE(r.left_memory_as_it_was());
     if (!h.runs) {
       EXPECT_EQ(r.status(), 1);
@@ -262,7 +268,7 @@ TEST_P(InLessMemory, WritesNothingOutsideItsBlock) {
     int refused = static_cast<int>(transcript::count(r.out, no_memory));
     int stored = pushes - refused;
     EXPECT_GT(stored, 0);
-    if (h.paragraphs < 0x1000) {
+    if (h.paragraphs < 0x1000 || !h.start.empty()) {
       EXPECT_LT(stored, words_the_text_gives());
     }
     EXPECT_NE(r.out.find(crlf(menu) + listing_of(stored) + crlf(menu)),
@@ -274,14 +280,47 @@ TEST_P(InLessMemory, WritesNothingOutsideItsBlock) {
 // In paragraphs of 16 bytes: 10 KiB holds the program but no useful store;
 // 16 KiB holds a few hundred words; 64 KiB is just too little for a whole
 // segment once DOS has taken the program's environment and control block
-// from it; 68 KiB holds a whole segment.
+// from it; 68 KiB holds a whole segment. 2E2h paragraphs hold a store of a
+// few dozen words, and a PSP that claims one paragraph more than the hole
+// would put the stack on the guard's control block.
 INSTANTIATE_TEST_SUITE_P(
     Memory, InLessMemory,
-    ::testing::Values(hole{{"TenKiB"}, 0x280, false},
-                      hole{{"SixteenKiB"}, 0x400, true},
-                      hole{{"JustUnderASegment"}, 0x1000, true},
-                      hole{{"JustOverASegment"}, 0x1100, true}),
+    ::testing::Values(
+        hole{{"TenKiB"}, 0x280, false}, hole{{"SixteenKiB"}, 0x400, true},
+        hole{{"JustUnderASegment"}, 0x1000, true},
+        hole{{"JustOverASegment"}, 0x1100, true},
+        hole{{"PspClaimsMoreThanASmallBlock"}, 0x2E2, true, "END+2E3"},
+        hole{{"PspClaimsASegmentInSixteenKiB"}, 0x400, true, "END+1000"},
+        hole{{"PspClaimsSixteenKiBOfASegment"}, 0x1100, true, "END+400"},
+        hole{{"PspClaimsItsBlockEndsAtThePsp"}, 0x1100, false, "END+0"},
+        hole{{"PspClaimsItsBlockEndsAtZero"}, 0x1100, false, "END=0"}),
     case_name());
+
+// A loader need not start a .COM as DOS does, with DS, ES and SS on its
+// segment: the program takes them from CS before anything else, so it
+// writes nothing outside its block and says what it says under DOS.
+class EntryRegisters : public ::testing::TestWithParam<named_case> {};
+
+TEST_P(EntryRegisters, AreTakenFromTheCodeSegment) {
+  std::string options = GetParam().name;
+  for (char &c : options)
+    if (c == '_')
+      c = ' ';
+  checked_run r = run_checked("1 a\n3\n4\n", "STACKMEN.COM", 0, options);
+  EXPECT_TRUE(r.left_memory_as_it_was());
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(r.errors, "");
+  using namespace transcript;
+  EXPECT_EQ(r.out, crlf(menu + prompt + menu + listing({"a"}) + menu));
+}
+
+// Each case is SEGCHECK's options, a blank as _.
+INSTANTIATE_TEST_SUITE_P(Start, EntryRegisters,
+                         ::testing::Values(named_case{"DS=9000"},
+                                           named_case{"ES=9000"},
+                                           named_case{"SS=9000"},
+                                           named_case{"DS=9000_ES=9000"}),
+                         case_name());
 
 // The stack's room at the top of the block holds the deepest the program
 // goes, with room to spare for the interrupt handlers that run on it: a
@@ -340,6 +379,86 @@ TEST(Keys, EveryKeyAnswersOneWaitWithInputFromAFile) {
   EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
   EXPECT_EQ(box.get("LEFT.TXT"), "no keys left\r\n");
 }
+
+struct typed_ahead : named_case {
+  std::string keys; // KEYS.COM's arguments, put in the BIOS's buffer
+};
+
+class KeysTypedAhead : public ::testing::TestWithParam<typed_ahead> {};
+
+// At the console, each key answers one wait, whatever is typed after it:
+// 0000h (what the BIOS leaves for Ctrl-Break) comes as one code from DOS's
+// console input, an arrow as two, and which it is, the key at the head of
+// the BIOS's buffer says before the wait takes it. Had a wait taken the
+// next key as a second code, the choice after it would be lost and the
+// program would wait for ever; a line with 0000h in it is a line of its
+// text alone. The program's screen is DOSBox's, unseen.
+TEST_P(KeysTypedAhead, EachKeyAnswersOneWait) {
+  dosbox box;
+  std::vector<std::string> batch = {"KEYS.COM " + GetParam().keys};
+  for (const std::string &line : run_recording_status("STACKMEN.COM", "ST.TXT"))
+    batch.push_back(line);
+  batch.push_back("KEYS.COM ? > LEFT.TXT");
+  ASSERT_TRUE(box.run(batch)) << "the program went on waiting";
+  EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
+  EXPECT_EQ(box.get("LEFT.TXT"), "no keys left\r\n");
+}
+
+// The keys as typed: 3 and Enter (0433 1C0D), 4 and Enter (0534 1C0D).
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeysTypedAhead,
+    ::testing::Values(typed_ahead{{"NoScanCodeKeyThenAChoice"},
+                                  "0433 1C0D 0000 0534 1C0D"},
+                      typed_ahead{{"TwoWaitsEachAnsweredByNoScanCodeKey"},
+                                  "0433 1C0D 0000 0433 1C0D 0000 0534 1C0D"},
+                      typed_ahead{{"AKeyForTheWaitThenNoScanCodeKeysInALine"},
+                                  "0433 1C0D 0433 1C0D 0000 0000 0534 1C0D"}),
+    case_name());
+
+struct typed_line : named_case {
+  std::string keys;     // KEYS.COM's arguments
+  std::string expected; // the transcript, with LF
+};
+
+class ConsoleLine : public ::testing::TestWithParam<typed_line> {};
+
+// A line typed at the console is read as typed: it ends at its CR only, so
+// that a Ctrl-Z after a Ctrl-J inside it is text; a key that types no
+// character comes into the line as 00h and its scan code, and is dropped,
+// whole. Standard output is a file here, so no key wait holds the run.
+TEST_P(ConsoleLine, IsReadAsTyped) {
+  dosbox box;
+  std::vector<std::string> batch = {"KEYS.COM " + GetParam().keys};
+  for (const std::string &line :
+       run_recording_status("STACKMEN.COM > OUT.TXT", "ST.TXT"))
+    batch.push_back(line);
+  ASSERT_TRUE(box.run(batch)) << "the program went on reading";
+  EXPECT_EQ(box.get("OUT.TXT"), crlf(GetParam().expected));
+  EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
+}
+
+// Keys: 1 0231, blank 3920, a 1E61, b 3062, c 2E63, d 2064, Enter 1C0D,
+// Ctrl-J 240A, Ctrl-Z 2C1A, Left 4B00, F11 8500, the grey Up 48E0, 3 0433,
+// 4 0534.
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ConsoleLine,
+    ::testing::Values(
+        typed_line{{"CtrlZAfterCtrlJInsideALineIsText"},
+                   "0231 3920 1E61 3062 240A 2C1A 2E63 2064 1C0D 0433 1C0D "
+                   "0534 1C0D",
+                   transcript::menu + transcript::prompt + transcript::menu +
+                       transcript::menu + transcript::listing({"ab"}) +
+                       transcript::menu},
+        typed_line{{"ArrowAtTheStartOfAWordIsDropped"},
+                   "0231 1C0D 4B00 1E61 3062 2E63 1C0D 0433 1C0D 0534 1C0D",
+                   transcript::menu + transcript::prompt + transcript::menu +
+                       transcript::listing({"abc"}) + transcript::menu},
+        typed_line{{"KeysInsideAWordAreDropped"},
+                   "0231 3920 1E61 8500 3062 0000 2E63 48E0 2064 1C0D 0433 "
+                   "1C0D 0534 1C0D",
+                   transcript::menu + transcript::prompt + transcript::menu +
+                       transcript::listing({"abcd"}) + transcript::menu}),
+    case_name());
 
 // The start code runs on any processor up to its verdict on it, so it is
 // 8086 code alone: no 386 prefix (66h, 67h) or opcode (0Fh), nor any of the
@@ -422,6 +541,53 @@ TEST(Faults, FullDiskIsReportedWithStatusOne) {
   EXPECT_EQ(report["beyond"], "clean");
   EXPECT_EQ(box.get("ERR.TXT"),
             "stackmenu: standard output: Insufficient disk space\r\n");
+}
+
+// A listing that is nearly all line feeds, of hundreds of one- and
+// two-letter words, is written byte for byte, every line break CR LF.
+TEST(Redirected, ListingOfShortWordsByteForByte) {
+  std::string input, expected;
+  std::vector<std::string> words;
+  for (int i = 0; i < 600; ++i) {
+    std::string w(1 + i % 2, static_cast<char>('a' + i % 26));
+    words.push_back(w);
+    input += "1 " + w + "\n";
+    expected += transcript::menu + transcript::prompt;
+  }
+  input += "3\n4\n";
+  expected += transcript::menu;
+  for (auto w = words.rbegin(); w != words.rend(); ++w)
+    expected += "\n" + *w;
+  expected += transcript::menu;
+  dosbox box;
+  box.put("IN.TXT", input);
+  std::vector<std::string> batch =
+      run_recording_status("STACKMEN.COM < IN.TXT > OUT.TXT", "ST.TXT");
+  ASSERT_TRUE(box.run(batch));
+  std::string out = box.get("OUT.TXT");
+  EXPECT_EQ(out.size(), crlf(expected).size());
+  EXPECT_TRUE(out == crlf(expected)) << "the output differs";
+  EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
+}
+
+// Output over a file that is not emptied first (the loader opens it as it
+// is) leaves what the program does not write over: no write of no bytes,
+// which would cut the file short where it is, is ever asked of DOS, not
+// even by the flush at exit that finds nothing left to write once the end
+// of the input has written out the rest.
+TEST(Redirected, NoWriteOfNoBytes) {
+  dosbox box;
+  box.put("IN.TXT", "1 a\n3\n");
+  const std::string before(4000, 'x');
+  box.put("OUT.TXT", before);
+  ASSERT_TRUE(box.run({"SEGCHECK.COM REPORT.TXT ERR.TXT STACKMEN.COM 0 "
+                       "OVER=OUT.TXT < IN.TXT"}));
+  EXPECT_EQ(report_of(box.get("REPORT.TXT"))["status"], "0");
+  using namespace transcript;
+  std::string written = crlf(menu + prompt + menu + listing({"a"}) + menu);
+  std::string out = box.get("OUT.TXT");
+  EXPECT_EQ(out.size(), before.size()) << "the file was cut short";
+  EXPECT_EQ(out.substr(0, written.size()), written);
 }
 
 // In a file, the byte 1Ah is a byte like any other, stored and listed as it

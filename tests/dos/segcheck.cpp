@@ -1,4 +1,4 @@
-// SEGCHECK REPORT ERRORS PROGRAM [HOLE]
+// SEGCHECK REPORT ERRORS PROGRAM [HOLE] [OPTION ...]
 //
 // A DOS tool of the tests: runs PROGRAM (a .COM) with its standard error in
 // the file ERRORS, and checks that it wrote nothing outside the memory DOS
@@ -17,6 +17,17 @@
 // at PSP:FFFEh whatever the size of its block, and writes a zero word there
 // and the far address that it returns to the program through below it;
 // those six bytes, from PSP:FFFAh, are not held against the program.
+//
+// With an option, the program is loaded first and then started as a loader
+// other than DOS may start it (all numbers in hexadecimal):
+//   END+N   its PSP claims that its block ends N paragraphs past the PSP
+//           (the word at PSP:2);
+//   END=S   its PSP claims that its block ends at segment S;
+//   DS=S, ES=S, SS=S   DS, ES or SS holds S at its first instruction;
+//   OVER=FILE    its standard output is FILE, opened as it is, at its
+//           start: what the program does not write over stays.
+// Where the PSP claims less than the block, nothing past what it claims
+// may be written either.
 //
 // REPORT gets one line each: "status N", the program's exit status;
 // "beyond clean" or "beyond written at XXXXX" with the first linear address
@@ -92,16 +103,47 @@ unsigned short take(unsigned short &paras) {
   return r.failed ? 0 : r.ax;
 }
 
+// The options after HOLE, into how; false for one that is not known.
+bool options(char *words[], int n, start_as &how, const char *&over) {
+  for (int i = 0; i < n; ++i) {
+    const char *w = words[i];
+    auto is = [&](const char *name) {
+      return std::memcmp(w, name, std::strlen(name)) == 0;
+    };
+    long v = 0;
+    if (is("END+"))
+      v = how.end_after_psp = hex_value(w + 4);
+    else if (is("END="))
+      v = how.end = hex_value(w + 4);
+    else if (is("DS="))
+      v = how.ds = hex_value(w + 3);
+    else if (is("ES="))
+      v = how.es = hex_value(w + 3);
+    else if (is("SS="))
+      v = how.ss = hex_value(w + 3);
+    else if (is("OVER="))
+      over = w + 5;
+    else
+      return false;
+    if (v < 0 || v > 0xFFFF)
+      return false;
+  }
+  return true;
+}
+
 } // namespace
 
 int main() {
   unsigned short psp = own_segment();
   static char tail[128];
-  char *words[4];
-  int n = arguments(tail, words, 4);
-  long hole = n == 4 ? hex_value(words[3]) : 0;
-  if (n < 3 || hole < 0) {
-    write_text(2, "usage: SEGCHECK REPORT ERRORS PROGRAM [HOLE]\r\n");
+  char *words[12];
+  int n = arguments(tail, words, 12);
+  long hole = n >= 4 ? hex_value(words[3]) : 0;
+  start_as how;
+  const char *over = nullptr;
+  if (n < 3 || hole < 0 || !options(words + 4, n > 4 ? n - 4 : 0, how, over)) {
+    write_text(2,
+               "usage: SEGCHECK REPORT ERRORS PROGRAM [HOLE] [OPTION ...]\r\n");
     return 2;
   }
 
@@ -113,6 +155,13 @@ int main() {
     return 3;
   dos(0x4600, errors.ax, 2);
   dos(0x3E00, errors.ax);
+  if (over != nullptr) {
+    result out = dos(0x3D02, 0, 0, offset_of(over));
+    if (out.failed)
+      return 3;
+    dos(0x4600, out.ax, 1);
+    dos(0x3E00, out.ax);
+  }
 
   // Where the program goes, and what lies above it: with a hole, the guard
   // and the rest of memory; without, all of it is the program's to take.
@@ -130,7 +179,7 @@ int main() {
   }
   dos(0x4900, 0, 0, 0, start);
 
-  bool ran = exec(words[2]);
+  bool ran = exec(words[2], how);
   int status = ran ? dos(0x4D00).ax & 0xFF : 255;
 
   // The program's PSP begins with INT 20h and names this program as its
@@ -148,12 +197,20 @@ int main() {
   if (!ran || child == 0) {
     append(report, "beyond unknown: the program did not run\r\n");
   } else {
+    // What the program may use, in paragraphs past its PSP: its block, and
+    // no more than its PSP claims (a claim not above the PSP is refused).
+    unsigned short block = mcb_at(static_cast<unsigned short>(child - 1)).paras;
+    unsigned short claimed =
+        static_cast<unsigned short>(peek_word(child, 2) - child);
+    unsigned short usable = claimed != 0 && claimed < block ? claimed : block;
     unsigned long dosbox_start = linear(child, 0xFFFA);
     unsigned long changed = 0;
     if (hole == 0) {
-      unsigned short beyond = static_cast<unsigned short>(child + 0x1000);
+      unsigned short beyond = static_cast<unsigned short>(
+          child + (usable < 0x1000 ? usable : 0x1000));
       changed = first_changed(
-          beyond, static_cast<unsigned long>(start + hole_paras) - beyond, 0);
+          beyond, static_cast<unsigned long>(start + hole_paras) - beyond,
+          dosbox_start);
     } else {
       mcb g = mcb_at(static_cast<unsigned short>(guard - 1));
       mcb r = mcb_at(static_cast<unsigned short>(rest - 1));
@@ -161,6 +218,9 @@ int main() {
         changed = linear(static_cast<unsigned short>(guard - 1));
       else if (r.owner != psp || r.paras != rest_paras)
         changed = linear(static_cast<unsigned short>(rest - 1));
+      if (changed == 0 && usable < block)
+        changed = first_changed(static_cast<unsigned short>(child + usable),
+                                block - usable, dosbox_start);
       if (changed == 0)
         changed = first_changed(guard, guard_size, dosbox_start);
       if (changed == 0)
@@ -174,11 +234,10 @@ int main() {
       append(report, "\r\n");
     }
 
-    // The stack's room, at the top of the block or of the segment: how
-    // much of it was written, from the top down to its lowest change.
-    // (Both the top and the room are whole paragraphs.)
-    unsigned short block = mcb_at(static_cast<unsigned short>(child - 1)).paras;
-    unsigned short top = block >= 0x1000 ? 0x1000 : block;
+    // The stack's room, at the top of what the program may use or of the
+    // segment: how much of it was written, from the top down to its lowest
+    // change. (Both the top and the room are whole paragraphs.)
+    unsigned short top = usable >= 0x1000 ? 0x1000 : usable;
     unsigned short room = STACKMENU_DOS_STACK_ROOM / 16;
     unsigned long lowest =
         first_changed(static_cast<unsigned short>(child + top - room), room, 0);
