@@ -203,10 +203,6 @@ std::string terminal::report() {
   return text;
 }
 
-std::vector<std::string> without_memory() {
-  return {std::string("LD_PRELOAD=") + FAULTY_IO_PATH, "FAULTY_IO=new-fails"};
-}
-
 std::string parent_report(const std::string &end, int stops, bool modes_same,
                           bool stopped_modes_same) {
   auto same = [](bool s) { return s ? "same" : "changed"; };

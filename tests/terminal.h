@@ -76,10 +76,6 @@ private:
   std::string dir_, socket_, report_, tty_;
 };
 
-// Settings for a terminal's command under which every allocation the
-// program checks finds no memory.
-std::vector<std::string> without_memory();
-
 // The report that the parent writes when its job has ended: how it ended
 // ("exit N" or "signal N"), whether the terminal's modes were as before once
 // it had ended, how often it stopped, and whether the modes were as before

@@ -17,6 +17,7 @@
 #include "process.h"
 #include "terminal.h"
 #include "transcript.h"
+#include "without_memory.h"
 
 using testing_support::blank;
 using testing_support::case_name;

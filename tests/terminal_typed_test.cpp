@@ -20,6 +20,7 @@
 #include "process.h"
 #include "terminal.h"
 #include "transcript.h"
+#include "without_memory.h"
 
 using testing_support::case_name;
 using testing_support::exited_cleanly;
