@@ -23,11 +23,6 @@ namespace {
 sys::streams streams;
 const text_rules &rules = streams.text;
 
-// Blank, tab, line feed, vertical tab, form feed, carriage return.
-bool is_space(int c) {
-  return c == ' ' || static_cast<unsigned>(c - '\t') < 5;
-}
-
 // The value of c as a digit in base, or -1.
 int digit_value(int c, int base) {
   int d = -1;
@@ -74,16 +69,6 @@ void output::write_buffer() {
   std::size_t n = len_;
   len_ = 0;
   sys::write_out(buf_, n);
-}
-
-// A listed element's length is counted once: by the copy's strlen through
-// a pipe, and by the one look through its characters on a terminal.
-output &output::operator<<(shown element) {
-  if (terminal_)
-    write_visibly(element.text);
-  else
-    *this << element.text;
-  return *this;
 }
 
 // Writes text to the terminal with its controls in the form that the
@@ -194,20 +179,15 @@ void input::ignore_line() {
   }
 }
 
-input &input::operator>>(short &n) {
+input &input::read_number(short &n) {
   if (failed_)
     return *this;
   if (!skip_space()) {
     failed_ = true;
     return *this;
   }
-  // The common choice, one digit and its line break, read at once; any
-  // other number goes through the whole reading below.
-  if (end_ - pos_ >= 2 && buf_[pos_ + 1] == '\n' &&
-      static_cast<unsigned>(buf_[pos_] - '0') < 10) {
-    n = static_cast<short>(buf_[pos_++] - '0');
+  if (one_digit(n))
     return *this;
-  }
   int c = peek();
   bool negative = c == '-';
   if (c == '+' || c == '-') {
@@ -306,9 +286,8 @@ void setup() {
   cin.reset(streams.in, streams.in_size);
 }
 
-void clrscr() {
-  if (cout.terminal())
-    sys::clear(cout);
+void clear_terminal() {
+  sys::clear(cout);
 }
 
 int getch() {
