@@ -4,6 +4,7 @@
 // console_sys.h.
 #include "console.h"
 
+#include <cassert>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -53,16 +54,17 @@ void output::flush() {
   sys::finish_text();
 }
 
-// What does not fit in the buffer: write out the buffer, then keep the text,
-// or write it straight out when it is larger than the whole buffer.
+// What does not fit in the rest of the buffer: the buffer is written out and
+// the text starts it afresh, so that a text put at once goes out in one
+// write. No text is as long as a buffer: the longest is the menu, under 150
+// bytes with CR LF line ends, and the smallest buffer is 512 (DOS's); the
+// other texts are words of 20 bytes or less, a visible form of 4, an ANSI
+// clear of 7, and a terminal's own clear, which comes a byte at a time.
 void output::put_long(const char *p, std::size_t n) {
+  assert(n <= size_);
   write_buffer();
-  if (n < size_) {
-    std::memcpy(buf_, p, n);
-    len_ = n;
-  } else {
-    sys::write_out(p, n);
-  }
+  std::memcpy(buf_, p, n);
+  len_ = n;
 }
 
 void output::write_buffer() {
