@@ -21,11 +21,14 @@ public:
   record_pool(const record_pool &) = delete;
   record_pool &operator=(const record_pool &) = delete;
 
+  // The chunks go back oldest first: a free store that gives memory back to
+  // the system from its top then gives it all back at once, with the
+  // newest, rather than a piece with each chunk.
   ~record_pool() {
     if constexpr (chunk_bytes != 0) {
-      while (chunks_ != nullptr) {
-        chunk *c = chunks_;
-        chunks_ = c->next;
+      while (oldest_ != nullptr) {
+        chunk *c = oldest_;
+        oldest_ = c->next;
         c->~chunk();
         ::operator delete(c, sizeof(chunk));
       }
@@ -70,18 +73,19 @@ private:
   };
   // The storage of one record, which holds the record while it is taken
   // and its link while it is free.
+  static constexpr std::size_t slot_bytes =
+      sizeof(T) < sizeof(link) ? sizeof(link) : sizeof(T);
   struct slot {
-    alignas(T) alignas(
-        link) unsigned char bytes[sizeof(T) < sizeof(link) ? sizeof(link)
-                                                           : sizeof(T)];
+    alignas(T) alignas(link) unsigned char bytes[slot_bytes];
   };
+  // Where a chunk's records start: after its link, at their alignment.
   static constexpr std::size_t header =
       alignof(slot) < sizeof(void *) ? sizeof(void *) : alignof(slot);
   static_assert(chunk_bytes == 0 || chunk_bytes >= header + sizeof(slot),
                 "a chunk must hold its link and at least one record");
   static constexpr std::size_t per_chunk =
       chunk_bytes == 0 ? 1 : (chunk_bytes - header) / sizeof(slot);
-  // A chunk: its link to the chunk taken before it, then its records.
+  // A chunk: its link to the chunk taken after it, then its records.
   struct chunk {
     chunk *next;
     slot slots[per_chunk];
@@ -96,8 +100,12 @@ private:
     if (p == nullptr)
       return false;
     chunk *c = ::new (p) chunk;
-    c->next = chunks_;
-    chunks_ = c;
+    c->next = nullptr;
+    if (newest_ != nullptr)
+      newest_->next = c;
+    else
+      oldest_ = c;
+    newest_ = c;
     unused_ = c->slots;
     end_ = c->slots + per_chunk;
     return true;
@@ -105,5 +113,5 @@ private:
 
   link *free_ = nullptr;                    // records given back
   slot *unused_ = nullptr, *end_ = nullptr; // the newest chunk's untaken ones
-  chunk *chunks_ = nullptr;                 // every chunk, newest first
+  chunk *oldest_ = nullptr, *newest_ = nullptr; // every chunk, in order
 };
