@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "charset.h"
 #include "console_sys.h"
-#include "utf8.h"
 
 namespace console {
 
@@ -19,10 +19,10 @@ input cin;
 
 namespace {
 
-// What the system side said of the streams at setup(): their text rules,
-// which output and input both follow, and their buffers.
+// What the system side said of the streams at setup(): the rule of their
+// text's charset, which output and input both follow, and their buffers.
 sys::streams streams;
-const text_rules &rules = streams.text;
+const charset::rule &rules = streams.text;
 
 // The value of c as a digit in base, or -1.
 int digit_value(int c, int base) {
@@ -73,45 +73,10 @@ void output::write_buffer() {
   sys::write_out(buf_, n);
 }
 
-// Writes text to the terminal with its controls in the form that the
-// terminal uses to echo them (^[ for ESC, ^G for BEL, ^? for DEL), and C1
-// controls in the form cat -v uses (M-^[ for CSI): a C1 control comes as a
-// UTF-8 character where the screen reads UTF-8, or as a byte that stands
-// alone where the screen takes such bytes as controls. Every other
-// character, and every other byte, is written as it stands.
+// Writes text to the terminal as the charset's rule shows it.
 void output::write_visibly(const char *text) {
-  const unsigned char *p = reinterpret_cast<const unsigned char *>(text);
-  const unsigned char *run = p;
-  while (*p != '\0') {
-    char32_t cp = *p;
-    std::size_t len = 0;
-    // A character never reaches past the NUL, which continues none.
-    if (rules.screen_utf8 && cp >= 0x80)
-      len = utf8::decode(p, utf8::max_length, cp);
-    bool control;
-    if (len > 1) {
-      control = cp <= 0x9F;
-    } else {
-      len = 1;
-      cp = *p;
-      control = (cp < 0x20 && !is_space(static_cast<int>(cp))) ||
-                (cp == 0x7F && rules.del) ||
-                (cp >= 0x80 && cp <= 0x9F && rules.c1_bytes);
-    }
-    if (control) {
-      put(reinterpret_cast<const char *>(run),
-          static_cast<std::size_t>(p - run));
-      const char visible[] = {'M', '-', '^',
-                              static_cast<char>((cp & 0x7F) ^ 0x40)};
-      if (cp >= 0x80)
-        put(visible, 4);
-      else
-        put(visible + 2, 2);
-      run = p + len;
-    }
-    p += len;
-  }
-  put(reinterpret_cast<const char *>(run), static_cast<std::size_t>(p - run));
+  charset::write_visibly(rules, text,
+                         [this](const char *p, std::size_t n) { put(p, n); });
 }
 
 // ---------------------------------------------------------------------------
@@ -265,8 +230,7 @@ void input::read_word(char *word, std::size_t size) {
       } else if (len == size - 1) {
         // Full. A character cut in two by the limit is left out whole.
         keeping = false;
-        if (rules.utf8 && utf8::is_continuation(*p))
-          len = utf8::whole_prefix(word, len);
+        len = rules.whole_prefix(word, len, *p);
       } else {
         word[len++] = static_cast<char>(*p);
       }

@@ -27,20 +27,10 @@ constexpr int no_char = 0;
 // What getch() returns when there is no key to wait for.
 constexpr int no_key = -1;
 
-// What text is on this system and which of its bytes the screen acts on, as
-// the system side tells it: the cut of a long word and the visible form of
-// element text follow these answers.
-struct text_rules {
-  bool utf8 = true;        // words are UTF-8: a cut never splits a character
-  bool screen_utf8 = true; // the screen reads UTF-8: U+0080-U+009F written
-                           // as UTF-8 are C1 controls there
-  bool c1_bytes = true;    // a byte 80-9F standing alone is a C1 control
-  bool del = true;         // DEL is a control rather than a character
-};
-
 // Element text as the user typed it, stored in N bytes that a NUL ends
-// within. Written to a terminal, its control characters are shown in a
-// visible form (ESC as ^[, the C1 control CSI as M-^[), so that an element
+// within. Written to a terminal, its control characters, and the bytes that
+// begin no character of the terminal's charset, are shown in a visible form
+// (ESC as ^[, the C1 control CSI as M-^[; see charset.h), so that an element
 // can never act on the screen; written anywhere else, it goes out as stored.
 template <std::size_t N> struct shown {
   explicit shown(const char (&stored)[N]) : text(stored) {}
@@ -146,9 +136,9 @@ public:
   }
 
   // Reads one word, up to the next whitespace. At most N-1 bytes are kept
-  // (where text is UTF-8, never half of a character) and a NUL ends the kept
-  // text; the rest of the word is read and dropped. On failure the word is
-  // empty.
+  // (never half of a character of the text's charset) and a NUL ends the
+  // kept text; the rest of the word is read and dropped. On failure the word
+  // is empty.
   template <std::size_t N> input &operator>>(char (&word)[N]) {
     if (!quick_word(word))
       read_word(word, N);

@@ -1,6 +1,8 @@
 // Ctrl-Z at the start of a typed line is the end of the input, as at every
 // DOS and Windows console; anywhere else in a line it is text. Plain
-// standard C++, so that it is tested on every system.
+// standard C++, tested by the host build's tests (through
+// tests/windows_text_test.cpp): the DOS and Windows builds compile the same
+// code, but its test runs on the host only.
 #pragma once
 
 namespace console {

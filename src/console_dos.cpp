@@ -206,7 +206,7 @@ streams setup() {
     state.attributes =
         static_cast<unsigned char>(bios_video(0x0800, bx) >> 8); // AH
   }
-  s.text.utf8 = s.text.screen_utf8 = s.text.c1_bytes = s.text.del = false;
+  s.text = charset::rule::c0_only();
   s.out = out_buffer;
   s.out_size = buffer_size;
   s.in = in;

@@ -40,9 +40,6 @@ namespace {
 
 class terminal_mode;
 
-// How the terminal's keyboard encodes characters, as its locale says.
-enum class charset { single_byte, utf8, multibyte };
-
 // Signal numbers are below this bound, here and in the flags the handler
 // sets; a number at or past it is never taken over.
 constexpr int signal_limit = 128;
@@ -111,7 +108,8 @@ struct console_state {
   bool echoes = false;      // standard input is the screen's own terminal,
                             // which echoes what is typed on it
   bool echoctl = false;     // and echoes controls as ^X
-  charset keys = charset::single_byte;
+  // What a character is on the terminal, for its keys as for its text.
+  charset::rule text = charset::rule::utf8();
   // The clear, from the terminal's description as loaded at start; null
   // when the terminal cannot clear. With a description loaded (expands),
   // each clear is expanded with its padding, however long, straight into
@@ -634,44 +632,26 @@ private:
   bool gone_ = false; // the terminal cannot be had: no key will come
 };
 
-// Whether a locale's name names UTF-8 as its charset, in any case.
-bool names_utf8(const char *name) {
-  auto at = [](const char *p, const char *word) {
-    for (; *word != '\0'; ++p, ++word)
-      if (*p == '\0' || (*p | 0x20) != *word)
-        return false;
-    return true;
-  };
-  for (const char *p = name; *p != '\0'; ++p)
-    if (at(p, "utf-8") || at(p, "utf8"))
-      return true;
-  return false;
-}
-
-// The charset of the terminal's text, as the locale says (LC_ALL, LC_CTYPE,
+// The rule of the terminal's text, as the locale says (LC_ALL, LC_CTYPE,
 // LANG): the terminal tools that users know take it from there. A locale
 // that is named but not installed (as in containers and small installs) is
-// taken by its name, as terminal multiplexers take it: UTF-8 where the
-// first of those variables that is set names it, else one byte a
-// character. For UTF-8, the columns then come from the C library's own
-// UTF-8 locale.
-charset terminal_charset() {
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    const char *codeset = nl_langinfo(CODESET);
-    if (codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0)
-      return charset::utf8;
-    return MB_CUR_MAX > 1 ? charset::multibyte : charset::single_byte;
-  }
+// taken by its name, as terminal multiplexers take it, from the first of
+// those variables that is set. For UTF-8 by its name, the columns then come
+// from the C library's own UTF-8 locale.
+charset::rule terminal_charset() {
+  if (std::setlocale(LC_CTYPE, "") != nullptr)
+    return charset::for_terminal(nl_langinfo(CODESET),
+                                 charset::locale_is_ascii(), nullptr);
   const char *name = nullptr;
   for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
     name = std::getenv(variable);
     if (name != nullptr && *name != '\0')
       break;
   }
-  if (name == nullptr || !names_utf8(name))
-    return charset::single_byte;
-  std::setlocale(LC_CTYPE, "C.UTF-8");
-  return charset::utf8;
+  charset::rule text = charset::for_terminal(nullptr, false, name);
+  if (text == charset::rule::utf8())
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+  return text;
 }
 
 // Whether standard input is the terminal of standard output, echoing what
@@ -696,11 +676,9 @@ bool input_echoes(bool &echoctl) {
 // The calls console.cpp makes
 // ---------------------------------------------------------------------------
 
-// Words are cut as UTF-8 whatever the locale, so that a word is kept the
-// same way wherever it is typed. On the screen, though, a terminal whose
-// text is not UTF-8 takes every byte 80-9F as a C1 control, inside what
-// would be a UTF-8 character too, and a key is read by the terminal's own
-// charset.
+// At a terminal, its charset's rule says what a character is, for the
+// words cut, the listing and the keys alike. Through pipes the locale is
+// never loaded: words are cut as UTF-8, and written as stored.
 streams setup() {
   static char out[1 << 20], screen[1 << 16];
   static unsigned char in[1 << 16];
@@ -713,10 +691,10 @@ streams setup() {
   state.in_terminal = ::isatty(STDIN_FILENO);
   // The locale matters only to a terminal: its charset, its keys and its
   // columns. A script piped through the program never loads it.
+  s.text = charset::rule::utf8();
   if (s.terminal) {
     load_clear();
-    state.keys = terminal_charset();
-    s.text.screen_utf8 = state.keys == charset::utf8;
+    state.text = s.text = terminal_charset();
     state.echoes = input_echoes(state.echoctl);
     state.screen.use(screen, sizeof screen);
     state.records = true;
@@ -790,15 +768,7 @@ int wait_key(output &out, input &in) {
   key_wait wait(fd, out, in);
   if (!wait.start())
     return no_key;
-  auto next = [&](int ms) { return wait.next_byte(ms); };
-  switch (state.keys) {
-  case charset::utf8:
-    return read_key(next, utf8_keys{});
-  case charset::multibyte:
-    return read_key(next, locale_keys{});
-  default:
-    return read_key(next, single_byte_keys{});
-  }
+  return read_key([&](int ms) { return wait.next_byte(ms); }, state.text);
 }
 
 } // namespace sys

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 
+#include "charset.h"
 #include "console.h"
 
 namespace console {
@@ -15,7 +16,10 @@ namespace sys {
 // sized for the system.
 struct streams {
   bool terminal = false; // standard output is a screen that a person watches
-  text_rules text;
+  // What a character is in the text, for the cut of a long word and, on a
+  // screen, for what is shown as stored. Each system says; until then, the
+  // plainest rule, which needs no decoder.
+  charset::rule text = charset::rule::c0_only();
   char *out = nullptr; // the output buffer
   std::size_t out_size = 0;
   unsigned char *in = nullptr; // the input buffer

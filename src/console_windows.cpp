@@ -284,6 +284,7 @@ streams setup() {
 
   streams s;
   s.terminal = state.out_console;
+  s.text = charset::rule::converted_utf8(); // the console's text, as UTF-8
   s.use(out, in);
   return s;
 }

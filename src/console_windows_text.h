@@ -1,7 +1,8 @@
 // Text at the Windows console, which reads and writes UTF-16 while the
 // program keeps UTF-8: the converters that console_windows.cpp uses, and
-// the joining of a key's surrogate halves. Plain standard C++, so that they
-// are tested on every system.
+// the joining of a key's surrogate halves. Plain standard C++, tested by
+// the host build's tests (tests/windows_text_test.cpp): the Windows build
+// compiles the same code, but its test runs on the host only.
 #pragma once
 
 #include <cstddef>

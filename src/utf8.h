@@ -1,8 +1,11 @@
-// UTF-8, as the program cuts, shows, reads and converts it: which bytes
-// begin a character and how long it is, which bytes may follow, and the
-// conversions to and from code points. Every part of the program that looks
-// inside UTF-8 text asks here, so that all of them give the same answer for
-// every byte. Plain standard C++, so that it is tested on every system.
+// UTF-8, as the program reads and converts it: which bytes begin a
+// character and how long it is, which bytes may follow, and the conversions
+// to and from code points. Every part of the program that looks inside
+// UTF-8 text asks here (the rule of a UTF-8 terminal's text in charset.h,
+// which needs no locale, and the Windows console's converters), so that all
+// of them give the same answer for every byte. Plain standard C++, tested
+// by the host build's tests (tests/utf8_test.cpp): the Windows and DOS
+// builds compile the same code, but its test runs on the host only.
 #pragma once
 
 #include <cstddef>
@@ -100,19 +103,6 @@ inline std::size_t encode(char32_t cp, char *out) {
   out[2] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
   out[3] = static_cast<char>(0x80 | (cp & 0x3F));
   return 4;
-}
-
-// Where text[0..len) must be cut so that it ends with a whole character: at
-// the start of its last character when that one is cut short, else at len.
-// Only a character whose first byte promises more bytes than follow it is
-// cut; a stray continuation byte after a whole character cuts nothing.
-inline std::size_t whole_prefix(const char *text, std::size_t len) {
-  for (std::size_t i = len; i > 0 && len - i < max_length;) {
-    unsigned char c = static_cast<unsigned char>(text[--i]);
-    if (!is_continuation(c))
-      return len - i < sequence_length(c) ? i : len;
-  }
-  return len;
 }
 
 } // namespace utf8

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "charset.h"
 #include "console_posix_keys.h"
 #include "locales.h"
 #include "named_case.h"
@@ -30,42 +31,38 @@ struct typed_bytes {
   }
 };
 
-// The keyboard's charset: UTF-8, one byte a character, or EUC-JP as the
-// locale decodes it.
-enum class charset { utf8, single_byte, euc_jp };
+// The keyboard's charset: UTF-8, one byte a character (the C locale's), or
+// that of a locale made for the test.
+struct keyboard {
+  charset::rule text;
+  const testing_support::made_locale *locale = nullptr;
+};
+
+const keyboard utf8_keys{charset::rule::utf8()},
+    eight_bit_keys{charset::rule::eight_bit()},
+    euc_jp{charset::rule::locale(), &testing_support::euc_jp_locale},
+    shift_jis{charset::rule::locale(), &testing_support::shift_jis_locale},
+    gb18030{charset::rule::locale(), &testing_support::gb18030_locale},
+    koi8_r{charset::rule::locale(), &testing_support::koi8_r_locale},
+    latin1{charset::rule::locale(), &testing_support::latin1_locale};
 
 struct key : named_case {
   std::string bytes;  // what the key sends, then what was typed after it
   std::size_t length; // how many of them are the key
   int code;
-  charset keyboard = charset::utf8;
+  keyboard in = utf8_keys;
 };
 
 class ReadKey : public ::testing::TestWithParam<key> {};
 
 TEST_P(ReadKey, TakesTheWholeKeyAndNothingAfterIt) {
   const key &k = GetParam();
+  if (k.in.locale != nullptr && !testing_support::load_locale(*k.in.locale))
+    GTEST_SKIP() << "skipped: localedef cannot make " << k.in.locale->name;
   typed_bytes input{k.bytes};
-  switch (k.keyboard) {
-  case charset::utf8:
-    EXPECT_EQ(read_key(input, console::sys::utf8_keys{}), k.code);
-    break;
-  case charset::single_byte:
-    EXPECT_EQ(read_key(input, console::sys::single_byte_keys{}), k.code);
-    break;
-  case charset::euc_jp: {
-    const std::string &path = testing_support::euc_jp_path();
-    if (path.empty())
-      GTEST_SKIP() << "skipped: the EUC-JP locale cannot be made here";
-    setenv("LOCPATH", path.c_str(), 1);
-    ASSERT_NE(std::setlocale(LC_CTYPE, testing_support::euc_jp.c_str()),
-              nullptr);
-    int code = read_key(input, console::sys::locale_keys{});
-    std::setlocale(LC_CTYPE, "C");
-    EXPECT_EQ(code, k.code);
-    break;
-  }
-  }
+  int code = read_key(input, k.in.text);
+  std::setlocale(LC_CTYPE, "C");
+  EXPECT_EQ(code, k.code);
   EXPECT_EQ(input.pos, k.length);
 }
 
@@ -95,24 +92,35 @@ INSTANTIATE_TEST_SUITE_P(Keys, ReadKey, ::testing::Values(
     key{{"ByteBeyondUnicodeStandsAlone"}, "\xf5" "3", 1, 0xF5},
     key{{"StrayContinuationStandsAlone"}, "\xa9" "3", 1, 0xA9},
     key{{"EightBitKeyboardByteIsACharacter"}, "\xe9" "3", 1, 0xE9,
-        charset::single_byte},
+        eight_bit_keys},
     key{{"EightBitCsiOnAnEightBitKeyboard"}, "\x9b" "A3", 2, no_char,
-        charset::single_byte},
+        eight_bit_keys},
     // EUC-JP: a kana of two bytes, a kanji of JIS X 0212 (three bytes, from
-    // SS3, which begins a character here), and a character cut short.
-    key{{"EucJpTwoBytes"}, "\xa4\xa2" "3", 2, 0x3042, charset::euc_jp},
-    key{{"EucJpThreeBytesFromSs3"}, "\x8f\xb0\xa1" "3", 3, 0x4E02,
-        charset::euc_jp},
-    key{{"EucJpHalfWidthKanaFromSs2"}, "\x8e\xb1" "3", 2, 0xFF71,
-        charset::euc_jp},
-    key{{"EucJpCutShortByTime"}, "\xa4", 1, 0xA4, charset::euc_jp},
-    key{{"EucJpAscii"}, "x3", 1, 'x', charset::euc_jp}),
+    // SS3, which begins a character here), and a character cut short. Its
+    // other bytes 80-9F are C1: 9B is CSI.
+    key{{"EucJpTwoBytes"}, "\xa4\xa2" "3", 2, 0x3042, euc_jp},
+    key{{"EucJpThreeBytesFromSs3"}, "\x8f\xb0\xa1" "3", 3, 0x4E02, euc_jp},
+    key{{"EucJpHalfWidthKanaFromSs2"}, "\x8e\xb1" "3", 2, 0xFF71, euc_jp},
+    key{{"EucJpCutShortByTime"}, "\xa4", 1, 0xA4, euc_jp},
+    key{{"EucJpAscii"}, "x3", 1, 'x', euc_jp},
+    key{{"EucJpCsi"}, "\x9b" "A3", 2, no_char, euc_jp},
+    // Shift-JIS and GB18030: 8F and 9B lead characters of two bytes.
+    key{{"ShiftJisFrom8F"}, "\x8f\x40" "3", 2, 0x5B97, shift_jis},
+    key{{"ShiftJisFrom9B"}, "\x9b\x40" "3", 2, 0x5978, shift_jis},
+    key{{"Gb18030From9B"}, "\x9b\x40" "3", 2, 0x6C59, gb18030},
+    // KOI8-R has no C1: 9B is a sign of its own, and what follows it is
+    // typed after the key.
+    key{{"Koi8r9BIsACharacter"}, "\x9b" "3", 1, 0x2321, koi8_r},
+    key{{"Koi8rLetter"}, "\xc1" "3", 1, 0x0430, koi8_r},
+    // ISO 8859 keeps its C1 controls.
+    key{{"Latin1Csi"}, "\x9b" "A3", 2, no_char, latin1},
+    key{{"Latin1Letter"}, "\xe9" "3", 1, 0xE9, latin1}),
     case_name());
 // clang-format on
 
 TEST(Keys, NoByteAtAllIsNoKey) {
   typed_bytes none{""};
-  EXPECT_EQ(read_key(none, console::sys::utf8_keys{}), no_key);
+  EXPECT_EQ(read_key(none, charset::rule::utf8()), no_key);
 }
 
 } // namespace

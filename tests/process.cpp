@@ -185,7 +185,13 @@ outcome run_command(const std::vector<std::string> &command,
   while (fd_out >= 0 || fd_err >= 0) {
     pollfd p[3] = {
         {fd_out, POLLIN, 0}, {fd_err, POLLIN, 0}, {fd_in, POLLOUT, 0}};
-    if (poll(p, 3, -1) < 0) {
+    // A piece read on its own waits until the pipe is empty: the loop
+    // looks again at once rather than sleeping.
+    int unread = 0;
+    if (options.one_read_a_piece && fd_in >= 0 && fed == 0 &&
+        ioctl(fd_in, FIONREAD, &unread) == 0 && unread > 0)
+      p[2].fd = -1;
+    if (poll(p, 3, p[2].fd < 0 && fd_in >= 0 ? 0 : -1) < 0) {
       if (errno == EINTR)
         continue;
       break;

@@ -23,6 +23,9 @@ struct run_options {
   bool stdout_on_pty = false;
   std::string key;
   bool count_output = false; // only count what standard output gets
+  // Each piece of standard input written only once the program has read
+  // all that came before it, so that the program's reads end there.
+  bool one_read_a_piece = false;
 };
 
 // Standard output on a full disk, closed, or a pipe that nobody reads.

@@ -1,6 +1,7 @@
 // The bytes the program writes to a terminal, where a rendered screen
 // cannot show them: the clear sequence by terminal type, and element text
-// in its visible form.
+// in its visible form, charset by charset, with the keys of a charset that
+// has no C1 controls.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -15,6 +16,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "locales.h"
 #include "named_case.h"
 #include "process.h"
 #include "transcript.h"
@@ -25,12 +27,13 @@ using testing_support::named_case;
 namespace {
 
 // A command on a new pseudo-terminal of its own, with TERM set to term
-// (unset when null), read and typed at from the test.
+// (unset when null) and LC_ALL to locale (found in the folder locpath, when
+// one is given), read and typed at from the test.
 class pty_session {
 public:
   pty_session(const char *term, bool echo = true,
               std::vector<std::string> command = {testing_support::program()},
-              const char *locale = "C.UTF-8") {
+              const char *locale = "C.UTF-8", const std::string &locpath = "") {
     winsize size{24, 80, 0, 0};
     pid_ = forkpty(&master_, nullptr, nullptr, &size);
     if (pid_ == 0) {
@@ -39,6 +42,8 @@ public:
       else
         unsetenv("TERM");
       setenv("LC_ALL", locale, 1);
+      if (!locpath.empty())
+        setenv("LOCPATH", locpath.c_str(), 1);
       termios modes{};
       tcgetattr(0, &modes);
       if (!echo)
@@ -81,6 +86,33 @@ public:
   }
 
   const std::string &output() const { return out_; }
+
+  // Waits for up to ten seconds until the terminal is out of line mode, as
+  // a key wait puts it; false when it never is.
+  bool awaits_key() {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    termios modes{};
+    // The master's modes are those of the terminal the command has.
+    while (tcgetattr(master_, &modes) == 0 && (modes.c_lflag & ICANON) != 0) {
+      if (std::chrono::steady_clock::now() > until)
+        return false;
+      read_some(10);
+    }
+    return true;
+  }
+
+  // Whether the command ends within ten seconds, reading what it writes
+  // meanwhile; its exit status goes into status.
+  bool ends(int &status) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > until)
+        return false;
+      read_some(10);
+    }
+    pid_ = -1;
+    return true;
+  }
 
   // Everything that reached the screen until the command ended, and its
   // exit status.
@@ -188,22 +220,39 @@ struct element {
   std::string typed, shown;
 };
 
+std::string repeat(const std::string &text, int times) {
+  std::string r;
+  for (int i = 0; i < times; ++i)
+    r += text;
+  return r;
+}
+
 struct charset : named_case {
   const char *locale;
   std::vector<element> elements;
+  // The locale as made for the test, where the machine seldom has it.
+  const testing_support::made_locale *made = nullptr;
 };
 
 class Listing : public ::testing::TestWithParam<charset> {};
 
-// Controls in a listed element reach the terminal in a visible form, C1
-// controls included, whether typed as a bare byte or, where the terminal's
-// text is UTF-8, as a UTF-8 character; where it is not, every byte 80-9F is
-// a C1 control, inside a UTF-8 letter too. Every other character, and every
-// other byte, is written as typed. The terminal does not echo, so all that
-// reaches it is the program's.
+// A listed element reaches the terminal as its charset reads it: every
+// character as typed; a control in a visible form, C1 controls included,
+// of one byte or, in UTF-8, as a character of two; a byte that begins no
+// character in its visible form. Where the locale is the C one, every byte
+// 80-9F is a C1 control, inside a UTF-8 letter too, and every other byte is
+// written as typed. A word longer than 19 bytes keeps no half of a
+// character at its end. The terminal does not echo, so all that reaches it
+// is the program's.
 TEST_P(Listing, ControlsAreWrittenVisiblyAndTheRestAsTyped) {
-  pty_session s("xterm", false, {testing_support::program()},
-                GetParam().locale);
+  std::string locpath;
+  if (GetParam().made != nullptr) {
+    locpath = testing_support::locale_path(*GetParam().made);
+    if (locpath.empty())
+      GTEST_SKIP() << "skipped: localedef cannot make " << GetParam().locale;
+  }
+  pty_session s("xterm", false, {testing_support::program()}, GetParam().locale,
+                locpath);
   std::string expected;
   for (const element &e : GetParam().elements) {
     ASSERT_TRUE(s.expect(transcript::choice_prompt));
@@ -232,8 +281,9 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Listing, ::testing::Values(
         {"nel\xc2\x85\x80\x9f",       "nelM-^EM-^@M-^_"},
         {"text\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0",
          "text\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0"},
-        {"bytes\xa9\xff\xc3",         "bytes\xa9\xff\xc3"},
-        {"overlong\xc0\x9b",          "overlong\xc0M-^["}}},
+        {"bytes\xa9\xff\xc3",         "bytesM-)M-^?M-C"},
+        {"overlong\xc0\x9b",          "overlongM-@M-^["},
+        {"cut" + repeat("\xc3\xa9", 9), "cut" + repeat("\xc3\xa9", 8)}}},
     // An 8-bit terminal takes the second byte of these letters as the C1
     // controls OSC and RI: the first would set the window's title.
     charset{{"EightBit"}, "C", {
@@ -242,8 +292,65 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Listing, ::testing::Values(
         {"\xc4\x9d" "2;pwned\xc5\x9c", "\xc4M-^]2;pwned\xc5M-^\\"},
         {"ri\xc4\x8d",                "ri\xc4M-^M"},
         {"euro\xe2\x82\xac",          "euro\xe2M-^B\xac"},
-        {"text\xc3\xa9\xc2\xa0\xff",   "text\xc3\xa9\xc2\xa0\xff"}}}),
+        {"text\xc3\xa9\xc2\xa0\xff",   "text\xc3\xa9\xc2\xa0\xff"}}},
+    // ISO 8859 keeps 80-9F as its C1 controls, and every other byte is a
+    // letter or sign.
+    charset{{"Latin1"}, "de_DE.ISO-8859-1", {
+        {"\xe9t\xe9\xa0\xff",         "\xe9t\xe9\xa0\xff"},
+        {"csi\x9b" "31m\x85",          "csiM-^[31mM-^E"},
+        {"del\x16\x7f",               "del^?"}},
+        &testing_support::latin1_locale},
+    // KOI8-R has no C1: 80-9F are box drawing and signs.
+    charset{{"Koi8r"}, "ru_RU.KOI8-R", {
+        {"\x80\x99\x9b\xc1\xff",      "\x80\x99\x9b\xc1\xff"},
+        {"esc\x1b[1m",                "esc^[[1m"}},
+        &testing_support::koi8_r_locale},
+    // Kanji and kana, of two bytes, from the lead bytes 81-9F among them.
+    charset{{"ShiftJis"}, "ja_JP.SJIS", {
+        {"\x8a\xbf\x8e\x9a\x83\x4a\x83\x69", "\x8a\xbf\x8e\x9a\x83\x4a\x83\x69"},
+        {"kana\xb1\xdf",              "kana\xb1\xdf"},
+        {"nochar\x80\xa0\xfd",        "nocharM-^@M- M-}"},
+        {"esc\x1b[1m",                "esc^[[1m"},
+        {"aa" + repeat("\x8a\xbf", 9), "aa" + repeat("\x8a\xbf", 8)}},
+        &testing_support::shift_jis_locale},
+    // SS2 and SS3 begin characters; the other bytes 80-9F are C1.
+    charset{{"EucJp"}, "ja_JP.EUC-JP", {
+        {"\x8e\xb6\x8e\xc5",          "\x8e\xb6\x8e\xc5"},
+        {"\xa4\xa2\x8f\xb0\xa1",       "\xa4\xa2\x8f\xb0\xa1"},
+        {"csi\x9b" "1m",              "csiM-^[1m"},
+        {"aa" + repeat("\xa4\xa2", 9), "aa" + repeat("\xa4\xa2", 8)}},
+        &testing_support::euc_jp_locale},
+    charset{{"Gb18030"}, "zh_CN.GB18030", {
+        {"\xd6\xd0\x81\x30\x84\x36",   "\xd6\xd0\x81\x30\x84\x36"},
+        {"aa" + repeat("\xd6\xd0", 9), "aa" + repeat("\xd6\xd0", 8)},
+        {repeat("a", 17) + "\x81\x30\x84\x36", repeat("a", 17)}},
+        &testing_support::gb18030_locale},
+    // A trail byte may be ASCII here (7E).
+    charset{{"Big5"}, "zh_TW.BIG5", {
+        {"\xa4\xa4\xba\x7e",          "\xa4\xa4\xba\x7e"},
+        {"aa" + repeat("\xba\x7e", 9), "aa" + repeat("\xba\x7e", 8)}},
+        &testing_support::big5_locale}),
     case_name());
 // clang-format on
+
+// In KOI8-R the byte 9B is a sign (the lower half of an integral), not the
+// 8-bit CSI: typed at a key wait, it is the key alone, and what is typed
+// after it is the next choice, here the exit.
+TEST(KeyWait, Koi8rByte9BIsAKeyOfItsOwn) {
+  std::string locpath =
+      testing_support::locale_path(testing_support::koi8_r_locale);
+  if (locpath.empty())
+    GTEST_SKIP() << "skipped: localedef cannot make ru_RU.KOI8-R";
+  pty_session s("xterm", false, {testing_support::program()}, "ru_RU.KOI8-R",
+                locpath);
+  ASSERT_TRUE(s.expect(transcript::choice_prompt));
+  s.type("3\n");
+  ASSERT_TRUE(s.awaits_key());
+  s.type("\x9b"
+         "4\n");
+  int status = -1;
+  EXPECT_TRUE(s.ends(status)) << "the key took what was typed after it";
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
 
 } // namespace

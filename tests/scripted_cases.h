@@ -79,7 +79,7 @@ inline const script unreadable_cases[] = {
 };
 
 // The end of the input ends the program with status 0, as the exit choice
-// does; an element with no text is never pushed.
+// does; at the element prompt it ends it before any push.
 inline const script end_of_input_cases[] = {
   {{"EmptyInput"}, "", M},
   {{"EndAtChoiceAfterWork"}, "1\nalpha\n3\n", M + P + M + listing({"alpha"}) + M},
@@ -136,12 +136,15 @@ inline const script long_word_cases[] = {
    M + P + M + listing({std::string(19, 'w')}) + M},
 };
 
-// A NUL ends the stored text, and the rest of its word is dropped.
+// A NUL ends the stored text, and the rest of its word is dropped. A word
+// that begins with a NUL is still an element, with no text: it is listed
+// as an empty line and popped as any other.
 inline const script nul_cases[] = {
   {{"NulEndsText"}, std::string("1 ab\0cd3\n3\n4\n", 13),
    M + P + M + listing({"ab"}) + M},
-  {{"NulFirstPushesAnEmptyElement"}, std::string("1 \0abc\n3\n4\n", 11),
-   M + P + M + listing({""}) + M},
+  {{"NulFirstPushesAnEmptyElement"},
+   std::string("1\n\0abc\n3\n2\n2\n4\n", 15),
+   M + P + M + listing({""}) + M + popped + M + underflow + M},
 };
 // clang-format on
 

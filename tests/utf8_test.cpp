@@ -1,7 +1,8 @@
-// The UTF-8 rules that the word cut, the visible form, the key reader and
-// the Windows converters all ask: one answer for every byte value, and the
-// well-formed characters told apart from everything that only looks like
-// one.
+// The UTF-8 rules that the charset rule of a UTF-8 terminal (the word cut,
+// the visible form, the key reader) and the Windows converters all ask: one
+// answer for every byte value, and the well-formed characters told apart
+// from everything that only looks like one. The cut itself is in
+// charset_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,31 +93,5 @@ TEST(Utf8, EncodeWritesWhatDecodeReads) {
     EXPECT_EQ(back, cp);
   }
 }
-
-struct cut : named_case {
-  std::string text;
-  std::size_t keep;
-};
-
-class WholePrefix : public ::testing::TestWithParam<cut> {};
-
-TEST_P(WholePrefix, NeverEndsInHalfACharacter) {
-  EXPECT_EQ(utf8::whole_prefix(GetParam().text.data(), GetParam().text.size()),
-            GetParam().keep);
-}
-
-// clang-format off
-INSTANTIATE_TEST_SUITE_P(Utf8, WholePrefix, ::testing::Values(
-    cut{{"Empty"}, "", 0},
-    cut{{"Ascii"}, "abc", 3},
-    cut{{"WholeCharacterAtTheEnd"}, "a\xE2\x82\xAC", 4},
-    cut{{"LeadAlone"}, "a\xE2", 1},
-    cut{{"LeadAndOneContinuation"}, "a\xE2\x82", 1},
-    cut{{"FourByteCutAfterThree"}, "a\xF0\x9F\x98", 1},
-    cut{{"StrayContinuationCutsNothing"}, "a\xC3\xA9\xA9", 4},
-    cut{{"ByteThatBeginsNothingIsWhole"}, "a\xC0", 2},
-    cut{{"ByteBeyondUnicodeIsWhole"}, "a\xF5\x80", 3}),
-    case_name());
-// clang-format on
 
 } // namespace
