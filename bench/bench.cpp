@@ -399,7 +399,7 @@ int main(int argc, char **argv) {
     script trip = {{round_trip(trip_n), 1}};
     std::size_t prog_bytes = 0, base_bytes = 0;
     ratio = paired(
-        few_pairs,
+        pairs,
         [&] {
           auto r = run({prog}, trip, {});
           prog_bytes = r.out_bytes;
@@ -417,7 +417,7 @@ int main(int argc, char **argv) {
       return 2;
     }
     std::printf("pipes: stackmenu %.1f ms, baseline %.1f ms (medians of %d)\n",
-                a * 1e3, b * 1e3, few_pairs);
+                a * 1e3, b * 1e3, pairs);
     ok &= report("pipes", ratio, 1.15, "x",
                  "wall time to a pipe against the baseline", !quick);
   }
