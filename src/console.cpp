@@ -4,6 +4,7 @@
 // console_sys.h.
 #include "console.h"
 
+#include <cassert>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -22,11 +23,6 @@ namespace {
 // text's charset, which output and input both follow, and their buffers.
 sys::streams streams;
 const charset::rule &rules = streams.text;
-
-// Blank, tab, line feed, vertical tab, form feed, carriage return.
-bool is_space(int c) {
-  return c == ' ' || static_cast<unsigned>(c - '\t') < 5;
-}
 
 // The value of c as a digit in base, or -1.
 int digit_value(int c, int base) {
@@ -58,32 +54,23 @@ void output::flush() {
   sys::finish_text();
 }
 
-// What does not fit in the buffer: write out the buffer, then keep the text,
-// or write it straight out when it is larger than the whole buffer.
+// What does not fit in the rest of the buffer: the buffer is written out and
+// the text starts it afresh, so that a text put at once goes out in one
+// write. No text is as long as a buffer: the longest is the menu, under 150
+// bytes with CR LF line ends, and the smallest buffer is 512 (DOS's); the
+// other texts are words of 20 bytes or less, a visible form of 4, an ANSI
+// clear of 7, and a terminal's own clear, which comes a byte at a time.
 void output::put_long(const char *p, std::size_t n) {
+  assert(n <= size_);
   write_buffer();
-  if (n < size_) {
-    std::memcpy(buf_, p, n);
-    len_ = n;
-  } else {
-    sys::write_out(p, n);
-  }
+  std::memcpy(buf_, p, n);
+  len_ = n;
 }
 
 void output::write_buffer() {
   std::size_t n = len_;
   len_ = 0;
   sys::write_out(buf_, n);
-}
-
-// A listed element's length is counted once: by the copy's strlen through
-// a pipe, and by the one look through its characters on a terminal.
-output &output::operator<<(shown element) {
-  if (terminal_)
-    write_visibly(element.text);
-  else
-    *this << element.text;
-  return *this;
 }
 
 // Writes text to the terminal as the charset's rule shows it.
@@ -159,21 +146,15 @@ void input::ignore_line() {
   }
 }
 
-input &input::operator>>(short &n) {
+input &input::read_number(short &n) {
   if (failed_)
     return *this;
   if (!skip_space()) {
     failed_ = true;
     return *this;
   }
-  // The common choice, one digit and its line break or the blank before a
-  // word, read at once; any other number goes through the whole reading
-  // below.
-  if (end_ - pos_ >= 2 && (buf_[pos_ + 1] == '\n' || buf_[pos_ + 1] == ' ') &&
-      static_cast<unsigned>(buf_[pos_] - '0') < 10) {
-    n = static_cast<short>(buf_[pos_++] - '0');
+  if (one_digit(n))
     return *this;
-  }
   int c = peek();
   bool negative = c == '-';
   if (c == '+' || c == '-') {
@@ -271,9 +252,8 @@ void setup() {
   cin.reset(streams.in, streams.in_size);
 }
 
-void clrscr() {
-  if (cout.terminal())
-    sys::clear(cout);
+void clear_terminal() {
+  sys::clear(cout);
 }
 
 int getch() {

@@ -17,6 +17,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "byte_blocks.h"
+
 namespace console {
 
 // What getch() returns for a key that types no character of its own (an
@@ -25,14 +27,22 @@ constexpr int no_char = 0;
 // What getch() returns when there is no key to wait for.
 constexpr int no_key = -1;
 
-// Element text as the user typed it. Written to a terminal, its control
-// characters, and the bytes that begin no character of the terminal's
-// charset, are shown in a visible form (ESC as ^[, the C1 control CSI as
-// M-^[; see charset.h), so that an element can never act on the screen;
-// written anywhere else, it goes out as stored.
-struct shown {
-  const char *text;
+// Element text as the user typed it, stored in N bytes that a NUL ends
+// within. Written to a terminal, its control characters, and the bytes that
+// begin no character of the terminal's charset, are shown in a visible form
+// (ESC as ^[, the C1 control CSI as M-^[; see charset.h), so that an element
+// can never act on the screen; written anywhere else, it goes out as stored.
+template <std::size_t N> struct shown {
+  explicit shown(const char (&stored)[N]) : text(stored) {}
+  const char (&text)[N];
 };
+
+// Blank, tab, line feed, vertical tab, form feed, carriage return: what every
+// read skips first, and what ends a word. Each file that uses it has its
+// own, which a 16-bit build calls the short way where it is not inlined.
+static inline bool is_space(int c) {
+  return c == ' ' || static_cast<unsigned>(c - '\t') < 5;
+}
 
 // Standard output, buffered.
 class output {
@@ -41,7 +51,13 @@ public:
     put(text, std::strlen(text));
     return *this;
   }
-  output &operator<<(shown element);
+  template <std::size_t N> output &operator<<(shown<N> element) {
+    if (terminal_)
+      write_visibly(element.text);
+    else
+      put_stored(element.text);
+    return *this;
+  }
 
   // Writes out what is buffered, before the program waits, clears the
   // screen or ends. A write error ends the program with a message and
@@ -69,6 +85,21 @@ private:
     len_ += n;
   }
   void put_long(const char *p, std::size_t n);
+
+  // Stored text goes out as it stands. Eight bytes at a time, its N bytes
+  // are copied whole and only then is the text's end taken from them: no
+  // length is counted before the copy.
+  template <std::size_t N> void put_stored(const char (&text)[N]) {
+    if constexpr (byte_blocks::wide && N >= byte_blocks::size) {
+      if (size_ - len_ >= N) {
+        std::memcpy(buf_ + len_, text, N);
+        len_ += byte_blocks::first_below<N>(
+            reinterpret_cast<const unsigned char *>(text), 1);
+        return;
+      }
+    }
+    *this << text;
+  }
   void write_buffer();
   void write_visibly(const char *text);
 
@@ -88,14 +119,30 @@ public:
   // begins: 0x or 0X for hexadecimal, any other leading 0 for octal, else
   // decimal. A number too large for a short is consumed whole and yields
   // SHRT_MAX or SHRT_MIN. On failure n is unchanged.
-  input &operator>>(short &n);
+  input &operator>>(short &n) {
+    // Written out at the caller too where registers hold eight bytes: there
+    // the code's size is cheap, unlike in a 16-bit program, whose code
+    // shares one segment with the records.
+    if constexpr (byte_blocks::wide) {
+      if (!failed_) {
+        std::size_t at = pos_;
+        while (at < end_ && is_space(buf_[at]))
+          ++at;
+        pos_ = at;
+        if (one_digit(n))
+          return *this;
+      }
+    }
+    return read_number(n);
+  }
 
   // Reads one word, up to the next whitespace. At most N-1 bytes are kept
   // (never half of a character of the text's charset) and a NUL ends the
   // kept text; the rest of the word is read and dropped. On failure the word
   // is empty.
   template <std::size_t N> input &operator>>(char (&word)[N]) {
-    read_word(word, N);
+    if (!quick_word(word))
+      read_word(word, N);
     return *this;
   }
 
@@ -120,6 +167,43 @@ public:
   void ends_after() { ends_ = true; }
 
 private:
+  // The common word, shorter than N (so never cut) and ended by whitespace
+  // within the buffer, read here at once, eight bytes at a time: its end is
+  // the first byte not above the blank, and N bytes are copied whole, all
+  // from what was read. False, and nothing taken, for any other word, which
+  // read_word() reads.
+  template <std::size_t N> bool quick_word(char (&word)[N]) {
+    if constexpr (byte_blocks::wide && N >= byte_blocks::size) {
+      if (failed_)
+        return false;
+      const unsigned char *p = buf_ + pos_, *end = buf_ + end_;
+      while (p < end && is_space(*p))
+        ++p;
+      if (static_cast<std::size_t>(end - p) < N)
+        return false;
+      std::size_t n = byte_blocks::first_below<N>(p, ' ' + 1);
+      if (n == N || !is_space(p[n]))
+        return false; // long, or a NUL or another control inside it
+      std::memcpy(word, p, N);
+      word[n] = '\0';
+      pos_ = static_cast<std::size_t>(p + n - buf_);
+      return true;
+    }
+    return false;
+  }
+  // The common choice, one digit and the whitespace after it (a line feed
+  // first), at the start of what is buffered: taken at once. False, and
+  // nothing taken, for any other number, which read_number() reads.
+  bool one_digit(short &n) {
+    const unsigned char *p = buf_ + pos_;
+    if (end_ - pos_ < 2 || static_cast<unsigned>(p[0] - '0') >= 10 ||
+        !(p[1] == '\n' || is_space(p[1])))
+      return false;
+    n = static_cast<short>(p[0] - '0');
+    ++pos_;
+    return true;
+  }
+  input &read_number(short &n);
   bool skip_space();
   // The next byte without taking it, or -1 at the end of the input.
   int peek() { return pos_ < end_ ? buf_[pos_] : refill(); }
@@ -141,8 +225,13 @@ extern input cin;
 void setup();
 
 // Clears the screen and homes the cursor. Writes nothing when standard output
-// is not a terminal.
-void clrscr();
+// is not a terminal: that is told inline, where the menu asks, and only a
+// terminal's clear is a call.
+void clear_terminal();
+inline void clrscr() {
+  if (cout.terminal())
+    clear_terminal();
+}
 
 // Waits for one key, unechoed and without Enter, and returns its character's
 // code, or no_char for a key that types none. Returns no_key at once when

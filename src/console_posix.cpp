@@ -643,7 +643,7 @@ bool input_echoes(bool &echoctl) {
 // words cut, the listing and the keys alike. Through pipes the locale is
 // never loaded: words are cut as UTF-8, and written as stored.
 streams setup() {
-  static char out[1 << 16], screen[1 << 16];
+  static char out[1 << 20], screen[1 << 16];
   static unsigned char in[1 << 16];
   if (state.tty >= 0)
     ::close(state.tty);
@@ -663,6 +663,12 @@ streams setup() {
     state.records = true;
   }
   s.use(out, in);
+  // A file takes writes of 1 MiB faster than smaller ones. A pipe holds
+  // 64 KiB and takes larger writes slower; a terminal or a device gains
+  // nothing from them: there only the buffer's first 64 KiB is used.
+  struct stat out_stat {};
+  if (::fstat(STDOUT_FILENO, &out_stat) != 0 || !S_ISREG(out_stat.st_mode))
+    s.out_size = 1 << 16;
   return s;
 }
 

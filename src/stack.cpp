@@ -14,7 +14,9 @@ using console::getch;
 namespace {
 
 // The records' pool, in chunks of the size that the system's build gives.
-// Made before datalist and so ended after it, once every record is back.
+// Made before datalist and so ended after it: with chunks, its end gives
+// back the records still on the stack; without, datalist gives them back
+// first.
 record_pool<list::data, STACKMENU_RECORD_CHUNK> records;
 
 } // namespace
@@ -34,8 +36,6 @@ void list::data::operator delete(void *p) noexcept {
   records.give(p);
 }
 
-// The records left at exit go back to the free store this way too, so that
-// a leak checker run over the program reports nothing.
 void list::clear() {
   while (top != nullptr) {
     node = top;
@@ -43,6 +43,14 @@ void list::clear() {
     delete node;
   }
   node = nullptr;
+}
+
+// The records left at exit go back with the pool's chunks, all at once,
+// where the pool has chunks: a leak checker run over the program reports
+// nothing either way.
+list::~list() {
+  if constexpr (!decltype(records)::ends_with_its_records)
+    clear();
 }
 
 // Lists the elements newest first, one per line below the line the cursor

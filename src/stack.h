@@ -11,8 +11,9 @@
 class list {
 public:
   // One element: its text and the link to the next older element. Records
-  // come from a pool of their own, at their own size.
-  struct data {
+  // come from a pool of their own, at their own size; final, so that no
+  // larger record is ever asked of it.
+  struct data final {
     char name[20]; // at most 19 bytes of text and the terminating NUL
     data *next;    // null in the bottom element
 
@@ -27,13 +28,13 @@ public:
   list() = default;
   list(const list &) = delete;
   list &operator=(const list &) = delete;
-  ~list() { clear(); }
+  ~list();
 
   void display();
   void push();
   void pop();
 
-  // Gives every record back to the free store; the stack is empty after it.
+  // Gives every record back to the pool; the stack is empty after it.
   void clear();
 };
 

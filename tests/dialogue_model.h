@@ -155,20 +155,34 @@ private:
     kept = word.substr(0, limit);
     if (kind_ == text::utf8 && word.size() > limit &&
         utf8::is_continuation(static_cast<unsigned char>(word[limit])))
-      kept.resize(whole_characters(kept));
+      kept.resize(
+          whole_characters(kept, static_cast<unsigned char>(word[limit])));
     kept = kept.substr(0, kept.find('\0'));
     return read::done;
   }
 
-  // The kept bytes without the character that the limit cut short: the
+  // The kept bytes without the character that the limit cut in two: the
   // last lead byte among the last four, when it promised more bytes than
-  // were kept after it.
-  static std::size_t whole_characters(const std::string &kept) {
+  // were kept after it and the bytes after it, the first one dropped (next)
+  // among them, are the start of that character. Bytes that are no
+  // character's start are whole as they stand.
+  static std::size_t whole_characters(const std::string &kept,
+                                      unsigned char next) {
     std::size_t len = kept.size();
     for (std::size_t i = len; i > 0 && len - i < utf8::max_length;) {
-      unsigned char c = static_cast<unsigned char>(kept[--i]);
-      if (!utf8::is_continuation(c))
-        return len - i < utf8::sequence_length(c) ? i : len;
+      unsigned char lead = static_cast<unsigned char>(kept[--i]);
+      if (utf8::is_continuation(lead))
+        continue;
+      std::string rest = kept.substr(i + 1) + static_cast<char>(next);
+      if (rest.size() >= utf8::sequence_length(lead))
+        return len; // a whole character, or a byte that begins none
+      for (std::size_t k = 0; k < rest.size(); ++k) {
+        unsigned char c = static_cast<unsigned char>(rest[k]);
+        if (k == 0 ? !utf8::second_byte_fits(lead, c)
+                   : !utf8::is_continuation(c))
+          return len;
+      }
+      return i;
     }
     return len;
   }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <set>
 #include <vector>
 
@@ -19,6 +20,19 @@ struct record {
 // Chunks of three records each, so that a few takes cross chunks.
 using small_pool = record_pool<record, sizeof(void *) + 3 * sizeof(record)>;
 
+// A record written whole, as a record is while it is taken.
+void fill(void *p, char with) {
+  std::memset(p, with, sizeof(record));
+}
+
+bool holds(const void *p, char with) {
+  const char *c = static_cast<const char *>(p);
+  for (std::size_t i = 0; i < sizeof(record); ++i)
+    if (c[i] != with)
+      return false;
+  return true;
+}
+
 TEST(RecordPool, RecordsAreDistinctAlignedAndReusedFirst) {
   small_pool pool;
   std::vector<void *> taken;
@@ -26,6 +40,7 @@ TEST(RecordPool, RecordsAreDistinctAlignedAndReusedFirst) {
     void *p = pool.take();
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % alignof(record), 0u);
+    fill(p, static_cast<char>('a' + i));
     taken.push_back(p);
   }
   EXPECT_EQ(std::set<void *>(taken.begin(), taken.end()).size(), 10u);
@@ -34,10 +49,31 @@ TEST(RecordPool, RecordsAreDistinctAlignedAndReusedFirst) {
             static_cast<std::ptrdiff_t>(sizeof(record)));
   pool.give(taken[4]);
   pool.give(taken[7]);
+  // A record given back holds the link to the one before it, and nothing
+  // of another record's: every record still taken is as it was written.
+  for (int i = 0; i < 10; ++i) {
+    if (i != 4 && i != 7) {
+      EXPECT_TRUE(holds(taken[i], static_cast<char>('a' + i))) << i;
+    }
+  }
   EXPECT_EQ(pool.take(), taken[7]);
+  fill(taken[7], 'h');
   EXPECT_EQ(pool.take(), taken[4]);
+  fill(taken[4], 'e');
+  void *fresh = pool.take(); // none is given back: a new one
+  EXPECT_EQ(std::set<void *>(taken.begin(), taken.end()).count(fresh), 0u);
   for (void *p : taken)
     pool.give(p);
+  pool.give(fresh);
+}
+
+// Records still taken when the pool ends go back with its chunks: the
+// sanitized build's leak checker and valgrind report none.
+TEST(RecordPool, RecordsStillTakenGoBackWithThePool) {
+  small_pool pool;
+  for (int i = 0; i < 10; ++i)
+    fill(pool.take(), 'x');
+  pool.give(pool.take());
 }
 
 // Without chunks, each record comes from the free store alone, and goes

@@ -5,7 +5,7 @@
 target_sources(stackmenu_core PRIVATE src/console_dos.cpp)
 # The runtime's free store costs a record its own size already, and the one
 # segment has no room for chunks: records come from it one by one.
-target_compile_definitions(stackmenu_core PRIVATE STACKMENU_RECORD_CHUNK=0)
+set_target_properties(stackmenu_core PROPERTIES RECORD_CHUNK 0)
 include(dos/program.cmake)
 # Lines end with CR LF, as every DOS program writes them: the program's
 # texts are made so at compile time. A record is the size the runtime's

@@ -4,9 +4,6 @@
 find_path(TERMINFO_INCLUDE_DIR term.h REQUIRED)
 find_library(TERMINFO_LIBRARY NAMES tinfo ncurses REQUIRED)
 target_sources(stackmenu_core PRIVATE src/console_posix.cpp)
-# Records come in chunks of 64 KiB, which malloc serves at their size.
-target_compile_definitions(stackmenu_core PRIVATE
-                           STACKMENU_RECORD_CHUNK=65536)
 # Lines end with a line feed. A record is its 20 bytes of text and its link,
 # at the link's alignment.
 set(link ${CMAKE_SIZEOF_VOID_P})

@@ -3,9 +3,6 @@
 # stackmenu-<version>-win64.zip, with the program, the licence and a text for
 # Windows users. The tests run the program under wine.
 target_sources(stackmenu_core PRIVATE src/console_windows.cpp)
-# Records come in chunks of 64 KiB from the heap.
-target_compile_definitions(stackmenu_core PRIVATE
-                           STACKMENU_RECORD_CHUNK=65536)
 # Lines end with a line feed. A record is its 20 bytes of text and its
 # 8-byte link, at the link's alignment.
 target_compile_definitions(stackmenu_core PRIVATE STACKMENU_CRLF=0
