@@ -87,14 +87,14 @@ void input::reset(unsigned char *buf, std::size_t size) {
   buf_ = buf;
   size_ = size;
   pos_ = end_ = 0;
-  eof_ = failed_ = ends_ = false;
+  eof_ = failed_ = false;
 }
 
 // Refills the buffer. This is where the program waits for input, so all
 // output is written out first.
 bool input::fill() {
   cout.flush();
-  std::size_t n = ends_ ? 0 : sys::read_in(buf_, size_);
+  std::size_t n = sys::read_in(buf_, size_);
   if (n == 0) {
     eof_ = true;
     return false;
@@ -102,14 +102,6 @@ bool input::fill() {
   pos_ = 0;
   end_ = n;
   return true;
-}
-
-unsigned char *input::spare(std::size_t &n) {
-  std::memmove(buf_, buf_ + pos_, end_ - pos_);
-  end_ -= pos_;
-  pos_ = 0;
-  n = size_ - end_;
-  return buf_ + end_;
 }
 
 // The slow side of peek(): the buffer is used up.
@@ -260,7 +252,7 @@ int getch() {
   if (!cout.terminal())
     return no_key; // nobody is looking at a screen: nothing to wait for
   cout.flush();
-  return sys::wait_key(cout, cin);
+  return sys::wait_key(cout);
 }
 
 } // namespace console

@@ -157,15 +157,6 @@ public:
   // buffered, and any failure or end of input.
   void reset(unsigned char *buf, std::size_t size);
 
-  // Text that the system has ready ahead of a key wait and that belongs to
-  // the line reads, not to the wait: lines typed ahead at the terminal.
-  // spare() gives the room after what is buffered (n bytes at the place it
-  // returns); added() takes n bytes put there; ends_after() says that the
-  // input ends after what is buffered.
-  unsigned char *spare(std::size_t &n);
-  void added(std::size_t n) { end_ += n; }
-  void ends_after() { ends_ = true; }
-
 private:
   // The common word, shorter than N (so never cut) and ended by whitespace
   // within the buffer, read here at once, eight bytes at a time: its end is
@@ -214,7 +205,6 @@ private:
   unsigned char *buf_ = nullptr;
   std::size_t size_ = 0, pos_ = 0, end_ = 0;
   bool eof_ = false, failed_ = false;
-  bool ends_ = false; // nothing more is to be read after what is buffered
 };
 
 extern output cout;

@@ -259,7 +259,7 @@ void clear(output &out) {
 // the console, from DOS's console input, and the key at the head of the
 // BIOS's buffer, looked at first through the same kind of service, says
 // what it is.
-int wait_key(output &, input &) {
+int wait_key(output &) {
   bool none = true;
   if (!state.in_console) {
     // Standard input is a file: a key is the keyboard's, never the file's.

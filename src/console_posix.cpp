@@ -742,7 +742,7 @@ void clear(output &out) {
 }
 
 // The lines typed ahead are kept on this side, not in the shared input.
-int wait_key(output &out, input &) {
+int wait_key(output &out) {
   int fd = key_fd();
   if (fd < 0)
     return no_key;

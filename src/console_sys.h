@@ -57,10 +57,11 @@ void finish_text();
 void clear(output &out);
 
 // Waits for one key at the terminal, unechoed and without Enter, and returns
-// what getch() returns for it. Text already read into in never answers it,
-// and neither do whole lines typed ahead of the wait: those are taken into
-// in first. A screen that must be drawn again meanwhile is drawn through out.
-int wait_key(output &out, input &in);
+// what getch() returns for it. Text already read into the input never
+// answers it, and neither do whole lines typed ahead of the wait: the system
+// keeps those for the line reads that follow. A screen that must be drawn
+// again meanwhile is drawn through out.
+int wait_key(output &out);
 
 } // namespace sys
 } // namespace console

@@ -362,7 +362,7 @@ void clear(output &out) {
 // meanwhile. So the console's own line editing edits and echoes those lines
 // at the prompt that reads them, as if they had been typed there, and no
 // line is parsed here. Which events are which, console_windows_wait.h says.
-int wait_key(output &, input &) {
+int wait_key(output &) {
   HANDLE h = key_handle();
   if (h == nullptr)
     return no_key;
