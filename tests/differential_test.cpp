@@ -27,48 +27,18 @@
 #include <unistd.h>
 
 #include "dialogue_model.h"
+#include "difference.h"
 #include "process.h"
 #include "scripted_cases.h"
+#include "stored_inputs.h"
 
 namespace fs = std::filesystem;
+using testing_support::difference;
+using testing_support::escaped;
 using testing_support::run;
 using testing_support::run_options;
 
 namespace {
-
-// Bytes as a C string literal would write them, so that a failing input can
-// be read and typed again.
-std::string escaped(const std::string &s) {
-  std::string out;
-  for (unsigned char c : s) {
-    char buf[8];
-    if (c == '\\' || c == '"')
-      out += {'\\', static_cast<char>(c)};
-    else if (c == '\n')
-      out += "\\n";
-    else if (c >= 0x20 && c < 0x7f)
-      out += static_cast<char>(c);
-    else {
-      std::snprintf(buf, sizeof buf, "\\%03o", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
-// Where two transcripts first differ, and a little of each from there.
-std::string difference(const std::string &got, const std::string &want,
-                       const char *got_name = "program") {
-  std::size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at])
-    ++at;
-  std::size_t from = at < 40 ? 0 : at - 40;
-  std::string name = got_name + std::string(":");
-  name.resize(std::max<std::size_t>(name.size(), 8), ' ');
-  return "first difference at byte " + std::to_string(at) + "\n  " + name +
-         " \"" + escaped(got.substr(from, 100)) + "\"\n  model:   \"" +
-         escaped(want.substr(from, 100)) + "\"";
-}
 
 using namespace scripted;
 
@@ -340,20 +310,11 @@ TEST(Differential, RandomDialoguesGiveTheModelsTranscript) {
 // The fuzzer's seeds and every input that ever crashed it, at once and a
 // byte at a time.
 TEST(Differential, FuzzInputsGiveTheModelsTranscript) {
-  int seen = 0;
-  for (const char *dir : {FUZZ_DIR "/corpus", FUZZ_DIR "/crashes"}) {
-    for (const auto &entry : fs::directory_iterator(dir)) {
-      if (!entry.is_regular_file() || entry.path().filename() == "README")
-        continue;
-      std::ifstream f(entry.path(), std::ios::binary);
-      std::stringstream input;
-      input << f.rdbuf();
-      for (const delivery &d : {at_once(), in_pieces(1)})
-        EXPECT_EQ(disagreement(input.str(), d), "") << entry.path();
-      ++seen;
-    }
-  }
-  EXPECT_GT(seen, 0) << "no inputs found under " FUZZ_DIR;
+  auto inputs = testing_support::stored_inputs(FUZZ_DIR);
+  for (const auto &[path, input] : inputs)
+    for (const delivery &d : {at_once(), in_pieces(1)})
+      EXPECT_EQ(disagreement(input, d), "") << path;
+  EXPECT_FALSE(inputs.empty()) << "no inputs found under " FUZZ_DIR;
 }
 
 } // namespace

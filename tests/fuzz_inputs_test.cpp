@@ -3,28 +3,15 @@
 // standard error.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 #include "process.h"
-
-namespace fs = std::filesystem;
+#include "stored_inputs.h"
 
 TEST(FuzzInputs, RunCleanly) {
-  int seen = 0;
-  for (const char *dir : {FUZZ_DIR "/corpus", FUZZ_DIR "/crashes"}) {
-    for (const auto &entry : fs::directory_iterator(dir)) {
-      if (!entry.is_regular_file() || entry.path().filename() == "README")
-        continue;
-      std::ifstream f(entry.path(), std::ios::binary);
-      std::stringstream input;
-      input << f.rdbuf();
-      auto r = testing_support::run(input.str());
-      EXPECT_TRUE(r.exited(0)) << entry.path() << ": wait status " << r.status;
-      EXPECT_EQ(r.err, "") << entry.path();
-      ++seen;
-    }
+  auto inputs = testing_support::stored_inputs(FUZZ_DIR);
+  for (const auto &[path, input] : inputs) {
+    auto r = testing_support::run(input);
+    EXPECT_TRUE(r.exited(0)) << path << ": wait status " << r.status;
+    EXPECT_EQ(r.err, "") << path;
   }
-  EXPECT_GT(seen, 0) << "no inputs found under " FUZZ_DIR;
+  EXPECT_FALSE(inputs.empty()) << "no inputs found under " FUZZ_DIR;
 }

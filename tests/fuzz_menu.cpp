@@ -20,6 +20,7 @@
 
 #include "console.h"
 #include "dialogue_model.h"
+#include "difference.h"
 #include "menu.h"
 #include "stack.h"
 
@@ -101,36 +102,11 @@ void put_on_stdin(const std::uint8_t *data, std::size_t size) {
   close(fd);
 }
 
-// Bytes as a C string literal writes them, for the report of a difference.
-std::string escaped(const std::string &s) {
-  std::string out;
-  for (unsigned char c : s) {
-    char buf[8];
-    if (c == '\n')
-      out += "\\n";
-    else if (c == '\\' || c == '"')
-      out += {'\\', static_cast<char>(c)};
-    else if (c >= 0x20 && c < 0x7f)
-      out += static_cast<char>(c);
-    else {
-      std::snprintf(buf, sizeof buf, "\\%03o", c);
-      out += buf;
-    }
-  }
-  return out;
-}
-
+// Says where what the program gave differs from the model's, and traps.
 [[noreturn]] void differs(const char *what, const std::string &got,
                           const std::string &want) {
-  std::size_t at = 0;
-  while (at < got.size() && at < want.size() && got[at] == want[at])
-    ++at;
-  std::size_t from = at < 40 ? 0 : at - 40;
-  std::fprintf(stderr,
-               "fuzz_menu: %s differs from the model's at byte %zu\n"
-               "  program: \"%s\"\n  model:   \"%s\"\n",
-               what, at, escaped(got.substr(from, 100)).c_str(),
-               escaped(want.substr(from, 100)).c_str());
+  std::fprintf(stderr, "fuzz_menu: %s differs from the model's: %s\n", what,
+               testing_support::difference(got, want).c_str());
   __builtin_trap();
 }
 
