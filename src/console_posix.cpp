@@ -527,14 +527,25 @@ private:
   // anywhere else. Every entry first takes the lines typed ahead, which
   // would answer the wait once the terminal is out of line mode; shown says
   // whether they were typed on the program's screen. A signal that comes
-  // meanwhile leaves the terminal in line mode, to be acted on first.
+  // meanwhile leaves the terminal in line mode, to be acted on first. Lines
+  // that are the shell's are left whole, and the wait does not wait: false,
+  // with the terminal as it was.
   bool enter(bool shown) {
     termios now{};
     if (!known_ || ::tcgetattr(fd_, &now) != 0)
       return false;
-    if (takes_typed_lines(fd_ == STDIN_FILENO, (now.c_lflag & ICANON) != 0) &&
+    bool from_input = fd_ == STDIN_FILENO,
+         line_mode = (now.c_lflag & ICANON) != 0;
+    if (takes_typed_lines(from_input, line_mode, state.typed.ends_after()) &&
         !take_typed_lines(fd_, shown, signals_))
       return true;
+    auto lines_ready = [this] {
+      pollfd p{fd_, POLLIN, 0};
+      return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+    };
+    if (leaves_typed_lines(from_input, line_mode, state.typed.ends_after(),
+                           lines_ready))
+      return false;
     termios raw = saved_;
     raw.c_lflag &= ~(ICANON | ECHO | IEXTEN);
     raw.c_iflag &= ~IXON;
@@ -741,7 +752,10 @@ void clear(output &out) {
   state.cleared = true;
 }
 
-// The lines typed ahead are kept on this side, not in the shared input.
+// The lines typed ahead are kept on this side, not in the shared input. A
+// byte read past the key was typed after it, unechoed: on standard input it
+// is the start of what the line reads take next, unless the input ended
+// before it; on a terminal beside a piped script it is no input at all.
 int wait_key(output &out) {
   int fd = key_fd();
   if (fd < 0)
@@ -749,7 +763,18 @@ int wait_key(output &out) {
   key_wait wait(fd, out);
   if (!wait.take())
     return no_key;
-  return read_key([&](int ms) { return wait.next_byte(ms); }, state.text);
+  auto keep = [fd](unsigned char c) {
+    if (fd != STDIN_FILENO || state.typed.ends_after())
+      return;
+    char *at = state.typed.room(1);
+    if (at == nullptr) {
+      errno = ENOMEM;
+      fail("lines typed ahead");
+    }
+    *at = static_cast<char>(c);
+    state.typed.added(1);
+  };
+  return read_key([&](int ms) { return wait.next_byte(ms); }, keep, state.text);
 }
 
 } // namespace sys

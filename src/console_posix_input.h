@@ -21,14 +21,30 @@ inline bool read_of_nothing_ends(bool terminal, bool hung_up, bool modes_known,
   return !terminal || hung_up || !modes_known || line_mode;
 }
 
-// Whether a key wait takes the lines typed ahead on the terminal it reads
-// its key from, before it reads the key: only when that terminal is
-// standard input, whose lines are the program's input (a terminal opened
-// for keys while a script comes through a pipe keeps its lines for the
-// shell), and only while it is in line mode, where nothing but whole lines,
-// and the end of the input, can be read.
-inline bool takes_typed_lines(bool key_from_standard_input, bool line_mode) {
-  return key_from_standard_input && line_mode;
+// What a key wait does with the whole lines typed ahead on the terminal it
+// reads its key from, as it enters single-key mode, where their bytes would
+// be read as keys. Only in line mode can they be told from keys: nothing
+// but whole lines, and the end of the input, can be read there.
+//
+// Where that terminal is standard input, and the input has not ended, they
+// are the program's input, and are taken for the line reads.
+inline bool takes_typed_lines(bool key_from_standard_input, bool line_mode,
+                              bool input_ended) {
+  return key_from_standard_input && line_mode && !input_ended;
+}
+
+// Where that terminal is not standard input (a script comes through a
+// pipe), or the input has ended (Ctrl-D was typed ahead), the lines are the
+// shell's, typed ahead for it, and no key pressed at the wait comes before
+// them: the wait leaves them whole and does not wait, as it does where
+// reading keys could take what another program is meant to read.
+// lines_ready() says whether whole lines are ready there; it is asked only
+// then.
+template <class Ready>
+bool leaves_typed_lines(bool key_from_standard_input, bool line_mode,
+                        bool input_ended, Ready &&lines_ready) {
+  return line_mode && (!key_from_standard_input || input_ended) &&
+         lines_ready();
 }
 
 // How long the taking goes on. Nothing ready at once: nothing was typed
@@ -103,8 +119,10 @@ public:
   void added(std::size_t n) { end_ += n; }
   void ends() { ends_ = true; }
 
-  // Whether the line reads have anything here to take: text, or the end.
+  // Whether the line reads have anything here to take: text, or the end;
+  // and whether the input ends after what is kept.
   bool holds() const { return begin_ < end_ || ends_; }
+  bool ends_after() const { return ends_; }
 
   // Takes up to n bytes into p and returns how many; 0 is the end of the
   // input, which is taken once.

@@ -31,14 +31,17 @@ template <class Next> void read_sequence(Next &next, int c) {
 
 // The rest of a character that begins with lead, as the charset's rule
 // reads it: a byte that cannot continue the character ends it early, and
-// the key is its first byte. Returns the character's code.
-template <class Next>
-int read_char(Next &next, int lead, const charset::rule &text) {
+// the key is its first byte; that byte was typed after the key, and goes
+// to keep. Returns the character's code.
+template <class Next, class Keep>
+int read_char(Next &next, Keep &keep, int lead, const charset::rule &text) {
   unsigned char bytes[charset::max_length] = {static_cast<unsigned char>(lead)};
   for (std::size_t have = 1;; ++have) {
     charset::found f = text.at(bytes, have);
     if (f.is == charset::what::text || f.is == charset::what::control)
       return static_cast<int>(f.code);
+    if (f.is == charset::what::stray && have > 1)
+      keep(bytes[have - 1]);
     if (f.is == charset::what::stray || have == charset::max_length)
       return lead;
     int c = next(key_rest_ms);
@@ -74,8 +77,11 @@ inline bool is_eight_bit_control(int byte, const charset::rule &text) {
 //
 // next(ms) returns the next byte, waiting at most ms milliseconds (forever
 // when negative), or -1 when none came in time or there is none to come.
-// Returns no_key when the first byte never comes.
-template <class Next> int read_key(Next &&next, const charset::rule &text) {
+// keep(byte) takes a byte that was read and is no part of the key: the one
+// that cut a character short, typed after the key. Returns no_key when the
+// first byte never comes.
+template <class Next, class Keep>
+int read_key(Next &&next, Keep &&keep, const charset::rule &text) {
   using namespace keys;
   int first = next(-1);
   if (first < 0)
@@ -105,7 +111,7 @@ template <class Next> int read_key(Next &&next, const charset::rule &text) {
     read_sequence(next, next(key_rest_ms));
     return no_char;
   }
-  return read_char(next, c, text);
+  return read_char(next, keep, c, text);
 }
 
 } // namespace sys

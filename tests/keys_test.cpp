@@ -22,12 +22,18 @@ using testing_support::named_case;
 namespace {
 
 // The bytes of a terminal's input, handed out one at a time; a wait for
-// more than there is times out.
+// more than there is times out. A byte given back must be the last one
+// handed out, and is handed out again next.
 struct typed_bytes {
   std::string bytes;
   std::size_t pos = 0;
   int operator()(int) {
     return pos < bytes.size() ? static_cast<unsigned char>(bytes[pos++]) : -1;
+  }
+  void give_back(unsigned char c) {
+    ASSERT_GT(pos, 0u);
+    EXPECT_EQ(c, static_cast<unsigned char>(bytes[pos - 1]));
+    --pos;
   }
 };
 
@@ -60,7 +66,8 @@ TEST_P(ReadKey, TakesTheWholeKeyAndNothingAfterIt) {
   if (k.in.locale != nullptr && !testing_support::load_locale(*k.in.locale))
     GTEST_SKIP() << "skipped: localedef cannot make " << k.in.locale->name;
   typed_bytes input{k.bytes};
-  int code = read_key(input, k.in.text);
+  int code = read_key(
+      input, [&](unsigned char c) { input.give_back(c); }, k.in.text);
   std::setlocale(LC_CTYPE, "C");
   EXPECT_EQ(code, k.code);
   EXPECT_EQ(input.pos, k.length);
@@ -89,6 +96,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, ReadKey, ::testing::Values(
     key{{"ThreeByteCharacter"}, "\xe2\x82\xac" "3", 3, 0x20AC},
     key{{"FourByteCharacter"}, "\xf0\x9f\x98\x80" "3", 4, 0x1F600},
     key{{"CharacterCutShortByTime"}, "\xe2\x82", 2, 0xE2},
+    // A byte that cannot continue a character was typed after the key.
+    key{{"LeadByteCutShortByTheNextKey"}, "\xc3" "3", 1, 0xC3},
+    key{{"CharacterCutShortByTheNextKey"}, "\xe2\x82" "3", 2, 0xE2},
+    key{{"AltWithACharacterCutShort"}, "\x1b\xc3" "3", 2, 0xC3},
     key{{"ByteBeyondUnicodeStandsAlone"}, "\xf5" "3", 1, 0xF5},
     key{{"StrayContinuationStandsAlone"}, "\xa9" "3", 1, 0xA9},
     key{{"EightBitKeyboardByteIsACharacter"}, "\xe9" "3", 1, 0xE9,
@@ -102,11 +113,14 @@ INSTANTIATE_TEST_SUITE_P(Keys, ReadKey, ::testing::Values(
     key{{"EucJpThreeBytesFromSs3"}, "\x8f\xb0\xa1" "3", 3, 0x4E02, euc_jp},
     key{{"EucJpHalfWidthKanaFromSs2"}, "\x8e\xb1" "3", 2, 0xFF71, euc_jp},
     key{{"EucJpCutShortByTime"}, "\xa4", 1, 0xA4, euc_jp},
+    key{{"EucJpCutShortByTheNextKey"}, "\x8f" "3", 1, 0x8F, euc_jp},
     key{{"EucJpAscii"}, "x3", 1, 'x', euc_jp},
     key{{"EucJpCsi"}, "\x9b" "A3", 2, no_char, euc_jp},
     // Shift-JIS and GB18030: 8F and 9B lead characters of two bytes.
     key{{"ShiftJisFrom8F"}, "\x8f\x40" "3", 2, 0x5B97, shift_jis},
     key{{"ShiftJisFrom9B"}, "\x9b\x40" "3", 2, 0x5978, shift_jis},
+    key{{"ShiftJisLeadCutShortByTheNextKey"}, "\x82" "\n", 1, 0x82,
+        shift_jis},
     key{{"Gb18030From9B"}, "\x9b\x40" "3", 2, 0x6C59, gb18030},
     // KOI8-R has no C1: 9B is a sign of its own, and what follows it is
     // typed after the key.
@@ -120,7 +134,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, ReadKey, ::testing::Values(
 
 TEST(Keys, NoByteAtAllIsNoKey) {
   typed_bytes none{""};
-  EXPECT_EQ(read_key(none, charset::rule::utf8()), no_key);
+  EXPECT_EQ(read_key(
+                none, [](unsigned char) { ADD_FAILURE() << "nothing to keep"; },
+                charset::rule::utf8()),
+            no_key);
 }
 
 } // namespace

@@ -16,6 +16,7 @@ using console::sys::drain_read;
 using console::sys::drain_steps;
 using console::sys::drain_wait;
 using console::sys::drained;
+using console::sys::leaves_typed_lines;
 using console::sys::read_of_nothing_ends;
 using console::sys::takes_typed_lines;
 using console::sys::typed_lines;
@@ -63,26 +64,50 @@ INSTANTIATE_TEST_SUITE_P(Input, ReadOfNothing, ::testing::Values(
 // clang-format on
 
 struct whose : named_case {
-  bool key_from_standard_input, line_mode;
-  bool taken;
+  bool key_from_standard_input, line_mode, input_ended, lines_ready;
+  bool taken, left;
+  bool asks_ready; // whether the terminal is asked for its lines at all
 };
 
 class TypedLines : public ::testing::TestWithParam<whose> {};
 
 // Only the terminal whose lines are the program's input gives them up, and
-// only in line mode: a terminal opened for keys while a script comes
-// through a pipe keeps them for the shell.
-TEST_P(TypedLines, AreTakenOnlyFromStandardInputInLineMode) {
+// only in line mode and before the input has ended. A terminal opened for
+// keys while a script comes through a pipe keeps them for the shell, and
+// so does standard input once Ctrl-D was typed ahead: a wait there does not
+// wait while they are ready, as it could only read them as keys.
+TEST_P(TypedLines, AreTakenAsInputOrLeftWholeForTheShell) {
   const whose &c = GetParam();
-  EXPECT_EQ(takes_typed_lines(c.key_from_standard_input, c.line_mode), c.taken);
+  bool asked = false;
+  auto ready = [&] {
+    asked = true;
+    return c.lines_ready;
+  };
+  EXPECT_EQ(
+      takes_typed_lines(c.key_from_standard_input, c.line_mode, c.input_ended),
+      c.taken);
+  EXPECT_EQ(leaves_typed_lines(c.key_from_standard_input, c.line_mode,
+                               c.input_ended, ready),
+            c.left);
+  EXPECT_EQ(asked, c.asks_ready);
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Input, TypedLines, ::testing::Values(
-    whose{{"StandardInputInLineMode"}, true, true, true},
-    whose{{"StandardInputInSingleKeyMode"}, true, false, false},
-    whose{{"TerminalBesideAPipedScript"}, false, true, false},
-    whose{{"TerminalBesideAPipedScriptNotInLineMode"}, false, false, false}),
+    whose{{"StandardInputInLineMode"}, true, true, false, true,
+          true, false, false},
+    whose{{"StandardInputInSingleKeyMode"}, true, false, false, true,
+          false, false, false},
+    whose{{"StandardInputAfterCtrlDWithLinesReady"}, true, true, true, true,
+          false, true, true},
+    whose{{"StandardInputAfterCtrlDWithNoneReady"}, true, true, true, false,
+          false, false, true},
+    whose{{"TerminalBesideAPipedScriptWithLinesReady"}, false, true, false,
+          true, false, true, true},
+    whose{{"TerminalBesideAPipedScriptWithNoneReady"}, false, true, false,
+          false, false, false, true},
+    whose{{"TerminalBesideAPipedScriptNotInLineMode"}, false, false, false,
+          true, false, false, false}),
     case_name());
 // clang-format on
 

@@ -333,24 +333,49 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Listing, ::testing::Values(
     case_name());
 // clang-format on
 
-// In KOI8-R the byte 9B is a sign (the lower half of an integral), not the
-// 8-bit CSI: typed at a key wait, it is the key alone, and what is typed
-// after it is the next choice, here the exit.
-TEST(KeyWait, Koi8rByte9BIsAKeyOfItsOwn) {
-  std::string locpath =
-      testing_support::locale_path(testing_support::koi8_r_locale);
-  if (locpath.empty())
-    GTEST_SKIP() << "skipped: localedef cannot make ru_RU.KOI8-R";
-  pty_session s("xterm", false, {testing_support::program()}, "ru_RU.KOI8-R",
-                locpath);
+// A byte typed at a key wait, then the exit choice: the byte is the key
+// alone, and what is typed after it is the next choice. In KOI8-R the byte
+// 9B is a sign (the lower half of an integral), not the 8-bit CSI; a lead
+// byte that the next byte cannot continue (UTF-8's C3, Shift-JIS's 82,
+// EUC-JP's SS3) is cut short by it, and that next byte is no part of the
+// key.
+struct typed_at_wait : testing_support::named_case {
+  const testing_support::made_locale *locale; // null: C.UTF-8
+  std::string key;
+};
+
+class KeyWait : public ::testing::TestWithParam<typed_at_wait> {};
+
+TEST_P(KeyWait, TakesTheKeyAloneAndLeavesTheNextChoice) {
+  const typed_at_wait &c = GetParam();
+  std::string locpath;
+  if (c.locale != nullptr) {
+    locpath = testing_support::locale_path(*c.locale);
+    if (locpath.empty())
+      GTEST_SKIP() << "skipped: localedef cannot make " << c.locale->name;
+  }
+  pty_session s("xterm", false, {testing_support::program()},
+                c.locale != nullptr ? c.locale->name : "C.UTF-8", locpath);
   ASSERT_TRUE(s.expect(transcript::choice_prompt));
   s.type("3\n");
   ASSERT_TRUE(s.awaits_key());
-  s.type("\x9b"
-         "4\n");
+  s.type(c.key + "4\n");
   int status = -1;
   EXPECT_TRUE(s.ends(status)) << "the key took what was typed after it";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Bytes, KeyWait, ::testing::Values(
+    typed_at_wait{{"Koi8r9BIsAKeyOfItsOwn"}, &testing_support::koi8_r_locale,
+                  "\x9b"},
+    typed_at_wait{{"Utf8LeadCutShort"}, nullptr, "\xc3"},
+    typed_at_wait{{"Utf8CharacterCutShort"}, nullptr, "\xe2\x82"},
+    typed_at_wait{{"ShiftJisLeadCutShort"},
+                  &testing_support::shift_jis_locale, "\x82"},
+    typed_at_wait{{"EucJpSs3CutShort"}, &testing_support::euc_jp_locale,
+                  "\x8f"}),
+    testing_support::case_name());
+// clang-format on
 
 } // namespace

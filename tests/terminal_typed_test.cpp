@@ -146,13 +146,17 @@ TEST(TypedAhead, LinesTypedWhileStoppedAtAWaitAreTakenOnTheWayBack) {
 }
 
 // Ctrl-D typed ahead ends the input there: the line after it is no line of
-// the program's. Its first key answers the listing's wait, and the program
-// ends there, at the end of its input, leaving the rest to the shell.
-TEST(TypedAhead, ALineAfterCtrlDIsNotInput) {
-  terminal t;
+// the program's but the shell's. The listing's wait leaves it whole and
+// does not wait, and the program ends at the end of its input; the shell
+// reads the line.
+TEST(TypedAhead, ALineAfterCtrlDIsLeftWholeForTheShell) {
+  terminal t({"sh", "-c",
+              std::string(testing_support::program()) +
+                  "; read a; echo \"shell: $a\""});
   ASSERT_TRUE(shows_menu(t));
   t.type("1\nalpha\n3\n\x04"
-         "3\n");
+         "3 zz\n");
+  EXPECT_TRUE(t.wait_for_screen("shell: 3 zz")) << t.screen_text();
   EXPECT_EQ(t.report(), exited_cleanly);
 }
 
@@ -298,15 +302,17 @@ TEST(StopAtLineRead, LeavesAnIgnoredContinueIgnored) {
 }
 
 // A script comes through a pipe while lines are typed at the terminal: they
-// are no lines of the script's. They are keys there, and the first of them
-// answers the listing's wait at once.
-TEST(PipedInput, LinesTypedAtTheTerminalAreKeysAndNeverInput) {
+// are no lines of the script's, but the shell's, typed ahead for it. The
+// listing's wait cannot read a key without reading them, so it leaves them
+// whole and does not wait, and the shell reads them once the program ends.
+TEST(PipedInput, LinesTypedAtTheTerminalAreLeftWholeForTheShell) {
   char dir[] = "/tmp/stackmenu-fifo-XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   const std::string fifo = std::string(dir) + "/script";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
   terminal t({"sh", "-c",
-              std::string("exec ") + testing_support::program() + " <" + fifo});
+              std::string(testing_support::program()) + " <" + fifo +
+                  "; read a; read b; echo \"shell: $a $b\""});
   int script = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
   ASSERT_GE(script, 0);
   ASSERT_TRUE(shows_menu(t));
@@ -317,6 +323,7 @@ TEST(PipedInput, LinesTypedAtTheTerminalAreKeysAndNeverInput) {
             static_cast<ssize_t>(lines.size()));
   EXPECT_TRUE(shows_menu(t)) << "the listing's wait waited";
   close(script);
+  EXPECT_TRUE(t.wait_for_screen("shell: 1 zzz")) << t.screen_text();
   EXPECT_EQ(t.report(), exited_cleanly);
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
