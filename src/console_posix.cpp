@@ -744,10 +744,12 @@ void write_out(const char *p, std::size_t n) {
 void finish_text() {}
 
 // The screen shows nothing after a clear: what is buffered up to here never
-// reaches the record.
+// reaches the record. The record starts again once the clear's bytes are
+// in the buffer, which a full buffer may have made write out what came
+// before them.
 void clear(output &out) {
-  state.screen.restart();
   put_clear(out);
+  state.screen.restart();
   state.unrecorded = out.buffered();
   state.cleared = true;
 }
