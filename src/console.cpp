@@ -114,11 +114,8 @@ int input::refill() {
 // Skips whitespace; false when the input ends first.
 bool input::skip_space() {
   for (;;) {
-    const unsigned char *p = buf_ + pos_, *stop = buf_ + end_;
-    while (p < stop && is_space(*p))
-      ++p;
-    pos_ = static_cast<std::size_t>(p - buf_);
-    if (p < stop)
+    pos_ = space_end();
+    if (pos_ < end_)
       return true;
     if (refill() == EOF)
       return false;

@@ -125,10 +125,7 @@ public:
     // shares one segment with the records.
     if constexpr (byte_blocks::wide) {
       if (!failed_) {
-        std::size_t at = pos_;
-        while (at < end_ && is_space(buf_[at]))
-          ++at;
-        pos_ = at;
+        pos_ = space_end();
         if (one_digit(n))
           return *this;
       }
@@ -167,9 +164,7 @@ private:
     if constexpr (byte_blocks::wide && N >= byte_blocks::size) {
       if (failed_)
         return false;
-      const unsigned char *p = buf_ + pos_, *end = buf_ + end_;
-      while (p < end && is_space(*p))
-        ++p;
+      const unsigned char *p = buf_ + space_end(), *end = buf_ + end_;
       if (static_cast<std::size_t>(end - p) < N)
         return false;
       std::size_t n = byte_blocks::first_below<N>(p, ' ' + 1);
@@ -195,6 +190,15 @@ private:
     return true;
   }
   input &read_number(short &n);
+  // Where the whitespace at the start of what is buffered ends, and so the
+  // next read's text begins there. skip_space() also reads on when the
+  // buffer ends in whitespace.
+  std::size_t space_end() const {
+    std::size_t at = pos_;
+    while (at < end_ && is_space(buf_[at]))
+      ++at;
+    return at;
+  }
   bool skip_space();
   // The next byte without taking it, or -1 at the end of the input.
   int peek() { return pos_ < end_ ? buf_[pos_] : refill(); }

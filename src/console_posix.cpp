@@ -182,14 +182,18 @@ void load_clear() {
 }
 
 // Puts the terminal's clear into out. A terminal that has no clear (a
-// hardcopy or dumb terminal) gets nothing.
+// hardcopy or dumb terminal) gets nothing. What is buffered up to and with
+// it never reaches the record of the screen, and the write that takes it
+// to the screen is told that a clear went with it.
 void put_clear(output &out) {
-  if (state.clear_cap == nullptr)
-    return;
-  if (!state.clear_expands)
-    return out.write(ansi_clear, sizeof ansi_clear - 1);
-  state.clear_out = &out;
-  tputs(state.clear_cap, 1, emit_clear);
+  if (state.clear_expands && state.clear_cap != nullptr) {
+    state.clear_out = &out;
+    tputs(state.clear_cap, 1, emit_clear);
+  } else if (state.clear_cap != nullptr) {
+    out.write(ansi_clear, sizeof ansi_clear - 1);
+  }
+  state.unrecorded = out.buffered();
+  state.cleared = true;
 }
 
 // ---------------------------------------------------------------------------
@@ -212,8 +216,6 @@ void repaint(output &out) {
   winsize w = screen_size();
   state.screen.keep_screenful(w.ws_row, w.ws_col);
   put_clear(out);
-  state.unrecorded = out.buffered();
-  state.cleared = true;
   out.flush();
   write_all(state.screen.text(), state.screen.size());
 }
@@ -743,15 +745,12 @@ void write_out(const char *p, std::size_t n) {
 
 void finish_text() {}
 
-// The screen shows nothing after a clear: what is buffered up to here never
-// reaches the record. The record starts again once the clear's bytes are
-// in the buffer, which a full buffer may have made write out what came
-// before them.
+// The screen shows nothing after a clear. The record starts again once the
+// clear's bytes are in the buffer, which a full buffer may have made write
+// out what came before them.
 void clear(output &out) {
   put_clear(out);
   state.screen.restart();
-  state.unrecorded = out.buffered();
-  state.cleared = true;
 }
 
 // The lines typed ahead are kept on this side, not in the shared input. A
