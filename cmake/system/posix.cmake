@@ -17,8 +17,10 @@ include(GNUInstallDirs)
 install(TARGETS stackmenu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES doc/stackmenu.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-add_subdirectory(bench)
 
+# The default build makes the program and nothing else. The benchmark is
+# built by its own target (bench), the tests by ctest (tests/).
+add_subdirectory(bench EXCLUDE_FROM_ALL)
 if(BUILD_TESTING)
-  add_subdirectory(tests)
+  add_subdirectory(tests EXCLUDE_FROM_ALL)
 endif()
