@@ -18,9 +18,9 @@ install(TARGETS stackmenu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES doc/stackmenu.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The default build makes the program and nothing else. The benchmark is
-# built by its own target (bench), the tests by ctest (tests/).
+# The benchmark is built by its own target (bench), never by default: the
+# program and its tests are what the default build makes.
 add_subdirectory(bench EXCLUDE_FROM_ALL)
 if(BUILD_TESTING)
-  add_subdirectory(tests EXCLUDE_FROM_ALL)
+  add_subdirectory(tests)
 endif()
