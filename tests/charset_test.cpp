@@ -37,19 +37,21 @@ const charset_of utf8_form{rule::utf8()}, eight_bit_form{rule::eight_bit()},
 // Loads the case's locale for the length of a test, and the C locale after.
 class in_charset {
 public:
-  explicit in_charset(const charset_of &c) {
+  explicit in_charset(const charset_of &c) : locale_(c.locale) {
     ready_ = c.locale == nullptr || testing_support::load_locale(*c.locale);
   }
   ~in_charset() { std::setlocale(LC_CTYPE, "C"); }
   in_charset(const in_charset &) = delete;
   in_charset &operator=(const in_charset &) = delete;
   bool ready() const { return ready_; }
+  std::string why_not() const {
+    return testing_support::why_not_made(*locale_);
+  }
 
 private:
+  const made_locale *locale_;
   bool ready_;
 };
-
-const char *const cannot_make = "skipped: localedef cannot make the locale";
 
 struct listed : named_case {
   charset_of in;
@@ -62,7 +64,7 @@ TEST_P(WriteVisibly, ShowsCharactersAsStoredAndTheRestVisibly) {
   const listed &l = GetParam();
   in_charset loaded(l.in);
   if (!loaded.ready())
-    GTEST_SKIP() << cannot_make;
+    GTEST_SKIP() << loaded.why_not();
   std::string out;
   charset::write_visibly(
       l.in.text, l.typed.c_str(),
@@ -149,7 +151,7 @@ TEST_P(WholePrefix, NeverEndsInHalfACharacter) {
   const cut &c = GetParam();
   in_charset loaded(c.in);
   if (!loaded.ready())
-    GTEST_SKIP() << cannot_make;
+    GTEST_SKIP() << loaded.why_not();
   EXPECT_EQ(c.in.text.whole_prefix(c.kept.data(), c.kept.size(),
                                    static_cast<unsigned char>(c.next)),
             c.keep);

@@ -64,7 +64,7 @@ class ReadKey : public ::testing::TestWithParam<key> {};
 TEST_P(ReadKey, TakesTheWholeKeyAndNothingAfterIt) {
   const key &k = GetParam();
   if (k.in.locale != nullptr && !testing_support::load_locale(*k.in.locale))
-    GTEST_SKIP() << "skipped: localedef cannot make " << k.in.locale->name;
+    GTEST_SKIP() << testing_support::why_not_made(*k.in.locale);
   typed_bytes input{k.bytes};
   int code = read_key(
       input, [&](unsigned char c) { input.give_back(c); }, k.in.text);

@@ -249,7 +249,7 @@ TEST_P(Listing, ControlsAreWrittenVisiblyAndTheRestAsTyped) {
   if (GetParam().made != nullptr) {
     locpath = testing_support::locale_path(*GetParam().made);
     if (locpath.empty())
-      GTEST_SKIP() << "skipped: localedef cannot make " << GetParam().locale;
+      GTEST_SKIP() << testing_support::why_not_made(*GetParam().made);
   }
   pty_session s("xterm", false, {testing_support::program()}, GetParam().locale,
                 locpath);
@@ -352,7 +352,7 @@ TEST_P(KeyWait, TakesTheKeyAloneAndLeavesTheNextChoice) {
   if (c.locale != nullptr) {
     locpath = testing_support::locale_path(*c.locale);
     if (locpath.empty())
-      GTEST_SKIP() << "skipped: localedef cannot make " << c.locale->name;
+      GTEST_SKIP() << testing_support::why_not_made(*c.locale);
   }
   pty_session s("xterm", false, {testing_support::program()},
                 c.locale != nullptr ? c.locale->name : "C.UTF-8", locpath);

@@ -183,7 +183,8 @@ TEST(Terminal, WholeKeyIsConsumedAtKeyWait) {
 TEST(Charset, KeyOfAMultibyteCharsetIsTakenWhole) {
   const std::string &path = testing_support::euc_jp_path();
   if (path.empty())
-    GTEST_SKIP() << "skipped: the EUC-JP locale cannot be made here";
+    GTEST_SKIP() << testing_support::why_not_made(
+        testing_support::euc_jp_locale);
   terminal t({}, {"LOCPATH=" + path, "LC_ALL=" + testing_support::euc_jp});
   ASSERT_TRUE(shows_menu(t));
   for (const std::vector<std::string> &key :

@@ -17,8 +17,10 @@ include(GNUInstallDirs)
 install(TARGETS stackmenu RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES doc/stackmenu.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR})
-add_subdirectory(bench)
 
+# The benchmark is built by its own target (bench), never by default: the
+# program and its tests are what the default build makes.
+add_subdirectory(bench EXCLUDE_FROM_ALL)
 if(BUILD_TESTING)
   add_subdirectory(tests)
 endif()
