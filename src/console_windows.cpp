@@ -58,6 +58,9 @@ struct console_state {
   // The console a key is read from when standard input is not the console:
   // opened at the first wait; INVALID_HANDLE_VALUE when there is none.
   HANDLE conin = nullptr;
+  // How many of the events at the head of the console's input the last
+  // wait gave back as keys, for the next waits.
+  std::size_t keys_ahead = 0;
 };
 
 console_state state;
@@ -435,14 +438,17 @@ int wait_key(output &) {
   held_events held;
   if (!take_queued(h, held))
     return no_key; // the console is gone: there is no key to wait for
-  key_wait wait(state.in_console && !state.decoder.ended());
+  bool typed_input = state.in_console && !state.decoder.ended();
+  key_wait wait(typed_input, typed_input ? 0 : state.keys_ahead);
   for (std::size_t i = 0; i < held.size(); ++i)
     wait.queued(event_of(held[i]));
   if (wait.leaves_lines()) {
+    // Given back in order: the keys ahead stay ahead.
     if (take_queued(h, held))
       give_back(h, held);
     return no_key;
   }
+  state.keys_ahead = 0;
   // The lines stay where they are; the events after them go to the burst.
   held_events burst;
   std::size_t after = held.size() - wait.lines();
@@ -467,6 +473,8 @@ int wait_key(output &) {
     if (got == 1)
       keep(wait.take(event_of(r)), r, held);
   }
+  if (wait.keys_go_back())
+    state.keys_ahead = held.size();
   // The console being gone, there is nothing to give the events back to.
   if (held.size() > 0 && take_queued(h, held))
     give_back(h, held);

@@ -98,12 +98,16 @@ class key_wait {
 public:
   // typed_input: standard input is this console and has not ended, so
   // that what is typed here is the program's input (console_burst.h).
-  explicit key_wait(bool typed_input) : typed_input_(typed_input) {}
+  // keys_ahead: how many of the queued events, from the first, an earlier
+  // wait gave back as keys (keys_go_back()); an Enter among them is a key,
+  // and ends no line.
+  explicit key_wait(bool typed_input, std::size_t keys_ahead = 0)
+      : typed_input_(typed_input), keys_ahead_(keys_ahead) {}
 
   // Notes one of the events that were queued when the wait began, in order.
   void queued(const key_event &e) {
     ++queued_;
-    if (ends_line(e))
+    if (queued_ > keys_ahead_ && ends_line(e))
       lines_end_ = queued_;
   }
 
@@ -158,6 +162,13 @@ public:
   }
 
   burst_use use() const { return use_; }
+
+  // The events given back after the lines are keys of this wait's burst,
+  // for the waits that follow to take one key each: the burst was keys,
+  // and standard input is not this console, so that they are no line of
+  // the program's, nor of the shell's. (Where it is, a burst of keys is
+  // one key, and the events given back after it hold no Enter.)
+  bool keys_go_back() const { return !typed_input_ && use_ == burst_use::key; }
 
   // What becomes of an event: taken with the wait, or given back to the
   // console with repeat presses of its key (for a key event; any other
@@ -224,7 +235,7 @@ private:
   }
 
   bool typed_input_;
-  std::size_t queued_ = 0, lines_end_ = 0;
+  std::size_t keys_ahead_, queued_ = 0, lines_end_ = 0;
   // The burst: begun with its first key, how many keys, whether one of
   // them is Enter, and whether the last was the high half of a pair.
   bool begun_ = false, line_end_ = false, after_high_ = false;

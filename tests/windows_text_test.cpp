@@ -204,6 +204,8 @@ struct wait_case : testing_support::named_case {
   int key;
   events given_back; // after the lines, in order
   std::size_t later_read = 0;
+  // Of queued, from the first: given back as keys by an earlier wait.
+  std::size_t keys_ahead = 0;
 };
 
 class KeyWait : public ::testing::TestWithParam<wait_case> {};
@@ -215,7 +217,7 @@ class KeyWait : public ::testing::TestWithParam<wait_case> {};
 // half that never comes is given up once nothing more comes.
 TEST_P(KeyWait, KeepsLinesAndAnswersWithAKeyOrABurstOfInput) {
   const wait_case &c = GetParam();
-  key_wait wait(c.typed_input);
+  key_wait wait(c.typed_input, c.keys_ahead);
   for (const key_event &e : c.queued)
     wait.queued(e);
   EXPECT_EQ(wait.lines(), c.lines_kept);
@@ -369,6 +371,14 @@ INSTANTIATE_TEST_SUITE_P(Console, KeyWait, ::testing::Values(
     wait_case{{"PasteAtTheWaitBesideAScriptIsKeys"}, false, {},
               typed(u"1 a\r"), {}, 0, '1',
               events{up(u'1')} + typed(u" a\r")},
+    // The rest of a line pasted at an earlier wait, given back as keys:
+    // its Enter is a key too; a line typed after them is the shell's.
+    wait_case{{"KeysOfAnEarlierWaitAreKeysEnterIncluded"}, false,
+              events{up(u'd')} + typed(u"ir\r"), {}, {}, 0, 'i',
+              events{up(u'i')} + typed(u"r\r"), 0, 7},
+    wait_case{{"LineTypedAfterKeysOfAnEarlierWaitIsTheShells"}, false,
+              typed(u"r\r") + typed(u"dir\r"), {}, {}, 0, console::no_key,
+              typed(u"r\r") + typed(u"dir\r"), 0, 4},
     wait_case{{"EverythingAfterTheKeyIsGivenBackWhole"}, false, {},
               {down(u'k'), other(), down(u'x', 0, 3)}, {}, 0, 'k',
               {other(), down(u'x', 0, 3)}},

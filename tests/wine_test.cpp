@@ -399,6 +399,9 @@ const std::string choice_prompt = transcript::choice_prompt,
 INSTANTIATE_TEST_SUITE_P(Console, KeysAtTheWait, ::testing::Values(
     keys_at_wait{{"KeyAlone"}, "k", choice_prompt, push_z},
     keys_at_wait{{"ArrowAlone"}, "{Left}", choice_prompt, push_z},
+    // Keys that only modify others count for nothing.
+    keys_at_wait{{"KeyAmongModifiers"}, "{Shift}k{Ctrl}", choice_prompt,
+                 push_z},
     // Two presses, one for each half of its surrogate pair: one key.
     keys_at_wait{{"KeyOutsideTheBmpAlone"}, "\xF0\x9F\x98\x80", choice_prompt,
                  push_z},
@@ -465,7 +468,10 @@ INSTANTIATE_TEST_SUITE_P(Console, BesideAScript, ::testing::Values(
     beside_script{{"KeysTypedAhead"}, three_listings, "xy", "",
                   {"c", "b", "a"}, ""},
     beside_script{{"KeysAtTheFirstWaitAtOnce"}, three_listings, "", "xy",
-                  {"c", "b", "a"}, ""}),
+                  {"c", "b", "a"}, ""},
+    // Typed at a wait, Enter is a key like any other.
+    beside_script{{"LinePastedAtTheFirstWait"}, three_listings, "", "xy{Enter}",
+                  {}, ""}),
     case_name());
 // clang-format on
 

@@ -11,8 +11,9 @@
 //              its key (a character outside the BMP is two presses, one for
 //              each half of its surrogate pair, as the console delivers
 //              them), and {Name} presses a named key: Enter, Backspace, Esc,
-//              Left, Right, Up, Down, Home, End, Delete; {N*c} is one event
-//              that repeats the key of c N times;
+//              Left, Right, Up, Down, Home, End, Delete, and Shift and Ctrl,
+//              which go down and up alone; {N*c} is one event that repeats
+//              the key of c N times;
 //   .          wait until PROGRAM has taken every event typed so far out of
 //              the console's input;
 //   <TEXT      (before PROGRAM starts) PROGRAM's standard input is a pipe
@@ -91,6 +92,7 @@ const named_key named_keys[] = {
     {L"Right", VK_RIGHT, 0},      {L"Up", VK_UP, 0},
     {L"Down", VK_DOWN, 0},        {L"Home", VK_HOME, 0},
     {L"End", VK_END, 0},          {L"Delete", VK_DELETE, 0},
+    {L"Shift", VK_SHIFT, 0},      {L"Ctrl", VK_CONTROL, 0},
 };
 
 // How >KEYS writes a press of the key of r.
