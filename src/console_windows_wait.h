@@ -93,7 +93,8 @@ constexpr bool extends_burst(const key_event &e) {
 // lines, queued or newly come, until the burst that answers the wait is
 // over (arrives(), burst_over()); then each event of that burst, and any
 // that come while the low half of a key's pair is awaited, to learn what
-// becomes of it (take()). Events that come later still are the line reads'.
+// becomes of it (take()). Events that come later still go back to the
+// console after those it gives back.
 class key_wait {
 public:
   // typed_input: standard input is this console and has not ended, so
@@ -161,13 +162,11 @@ public:
     }
   }
 
-  burst_use use() const { return use_; }
-
   // The events given back after the lines are keys of this wait's burst,
   // for the waits that follow to take one key each: the burst was keys,
   // and standard input is not this console, so that they are no line of
-  // the program's, nor of the shell's. (Where it is, a burst of keys is
-  // one key, and the events given back after it hold no Enter.)
+  // the program's, nor of the shell's. (Where it is, they go to the line
+  // reads like anything typed after the key.)
   bool keys_go_back() const { return !typed_input_ && use_ == burst_use::key; }
 
   // What becomes of an event: taken with the wait, or given back to the
