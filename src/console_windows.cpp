@@ -58,6 +58,9 @@ struct console_state {
   // The console a key is read from when standard input is not the console:
   // opened at the first wait; INVALID_HANDLE_VALUE when there is none.
   HANDLE conin = nullptr;
+  // How many of the events at the head of the console's input the last
+  // wait gave back as keys, for the next waits.
+  std::size_t keys_ahead = 0;
 };
 
 console_state state;
@@ -258,6 +261,71 @@ HANDLE key_handle() {
   return state.conin == INVALID_HANDLE_VALUE ? nullptr : state.conin;
 }
 
+// Milliseconds on a clock that fine steps keep, for the burst's gap.
+class clock_ms {
+public:
+  clock_ms() {
+    LARGE_INTEGER f;
+    QueryPerformanceFrequency(&f);
+    per_ms_ = f.QuadPart / 1000 > 0 ? f.QuadPart / 1000 : 1;
+  }
+  long long now() const {
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return t.QuadPart / per_ms_;
+  }
+
+private:
+  long long per_ms_;
+};
+
+// Offers the events at the end of burst from the first to the wait, and
+// keeps those it holds. True when one of those kept is typing, from which
+// the burst's gap runs again.
+bool offer(key_wait &wait, held_events &burst, std::size_t first) {
+  bool typing = false;
+  std::size_t kept = first;
+  for (std::size_t i = first; i < burst.size(); ++i) {
+    key_event e = event_of(burst[i]);
+    if (!wait.arrives(e))
+      continue;
+    typing = typing || extends_burst(e);
+    burst[kept++] = burst[i];
+  }
+  burst.resize(kept);
+  return typing;
+}
+
+// Reads the burst that answers the wait into burst, which holds what was
+// queued after the lines: the console's events up to and with the first
+// key pressed, each read as many as it holds together, then whatever
+// follows within burst_gap_ms of the last typing. False when the console
+// is gone.
+bool read_burst(HANDLE h, key_wait &wait, held_events &burst) {
+  offer(wait, burst, 0);
+  while (!wait.in_burst()) {
+    std::size_t at = burst.size();
+    DWORD got = 0;
+    if (!ReadConsoleInputW(h, burst.room(event_chunk), event_chunk, &got))
+      return false;
+    burst.added(got);
+    offer(wait, burst, at);
+  }
+  clock_ms clock;
+  long long last = clock.now();
+  for (;;) {
+    long long left = last + burst_gap_ms - clock.now();
+    if (left <= 0 ||
+        WaitForSingleObject(h, static_cast<DWORD>(left)) != WAIT_OBJECT_0)
+      return true;
+    std::size_t at = burst.size();
+    if (!take_queued(h, burst))
+      return false;
+    if (offer(wait, burst, at))
+      last = clock.now();
+  }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -357,11 +425,12 @@ void clear(output &out) {
 }
 
 // The events queued when the wait begins are taken out of the console;
-// once the wait is answered, those of whole lines typed ahead and whatever
-// followed the answering key go back to it, followed by anything typed
-// meanwhile. So the console's own line editing edits and echoes those lines
-// at the prompt that reads them, as if they had been typed there, and no
-// line is parsed here. Which events are which, console_windows_wait.h says.
+// once the wait is answered, those of whole lines typed ahead, of a burst
+// that is input, and whatever followed the answering key go back to it,
+// followed by anything typed meanwhile. So the console's own line editing
+// edits and echoes them at the prompt that reads them, as if they had been
+// typed there, and no line is parsed here. Which events are which,
+// console_windows_wait.h says.
 int wait_key(output &) {
   HANDLE h = key_handle();
   if (h == nullptr)
@@ -369,15 +438,29 @@ int wait_key(output &) {
   held_events held;
   if (!take_queued(h, held))
     return no_key; // the console is gone: there is no key to wait for
-  key_wait wait(state.in_console);
+  bool typed_input = state.in_console && !state.decoder.ended();
+  key_wait wait(typed_input, typed_input ? 0 : state.keys_ahead);
   for (std::size_t i = 0; i < held.size(); ++i)
     wait.queued(event_of(held[i]));
-  // The lines stay where they are; of the events after them, those that
-  // the wait gives back move up over those that it takes.
-  std::size_t ahead = held.size();
+  if (wait.leaves_lines()) {
+    // Given back in order: the keys ahead stay ahead.
+    if (take_queued(h, held))
+      give_back(h, held);
+    return no_key;
+  }
+  state.keys_ahead = 0;
+  // The lines stay where they are; the events after them go to the burst.
+  held_events burst;
+  std::size_t after = held.size() - wait.lines();
+  if (after > 0)
+    std::memcpy(burst.room(after), &held[wait.lines()], after * sizeof held[0]);
+  burst.added(after);
   held.resize(wait.lines());
-  for (std::size_t i = held.size(); i < ahead; ++i)
-    keep(wait.take(event_of(held[i])), INPUT_RECORD(held[i]), held);
+  if (!read_burst(h, wait, burst))
+    return no_key; // the console is gone: there is no key to wait for
+  wait.burst_over();
+  for (std::size_t i = 0; i < burst.size(); ++i)
+    keep(wait.take(event_of(burst[i])), burst[i], held);
   while (!wait.answered()) {
     if (wait.pairing() && WaitForSingleObject(h, pair_ms) != WAIT_OBJECT_0) {
       wait.no_low_half();
@@ -390,6 +473,8 @@ int wait_key(output &) {
     if (got == 1)
       keep(wait.take(event_of(r)), r, held);
   }
+  if (wait.keys_go_back())
+    state.keys_ahead = held.size();
   // The console being gone, there is nothing to give the events back to.
   if (held.size() > 0 && take_queued(h, held))
     give_back(h, held);

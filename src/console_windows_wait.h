@@ -1,19 +1,21 @@
 // The key wait at the Windows console, over the console's input events:
-// which of those queued when the wait begins belong to the line reads,
-// which key answers the wait, and which events go back to the console for
-// the line reads once it is answered. Plain standard C++, so that a host
-// test drives it by a table; console_windows.cpp reads and writes the
-// events and does what this says.
+// which of those queued when the wait begins belong to the line reads, or
+// to the shell, what answers the wait (a key, or a burst of typing that is
+// input, console_burst.h), and which events go back to the console once it
+// is answered. Plain standard C++, so that a host test drives it by a
+// table; console_windows.cpp reads and writes the events, times the burst
+// and does what this says.
 //
-// Lines are never parsed here: the events of whole lines typed ahead go
-// back to the console as they were typed, and the console's own line
-// editing then edits and echoes them at the prompt that reads them, as if
-// they were typed there.
+// Lines are never parsed here: the events of whole lines typed ahead, and
+// of a burst that is input, go back to the console as they were typed, and
+// the console's own line editing then edits and echoes them at the prompt
+// that reads them, as if they were typed there.
 #pragma once
 
 #include <cstddef>
 
 #include "console.h"
+#include "console_burst.h"
 #include "console_windows_text.h"
 
 namespace console {
@@ -76,30 +78,96 @@ constexpr unsigned short presses(const key_event &e) {
   return e.repeat == 0 ? 1 : e.repeat;
 }
 
+// A key's event, going down or up, is typing: a burst goes on while they
+// come within burst_gap_ms of each other. Mouse, focus and size events come
+// whenever the window is touched; they go with the burst they meet, but
+// never keep it going.
+constexpr bool extends_burst(const key_event &e) {
+  return e.key;
+}
+
 // One key wait. The system shows it the events queued when the wait began
-// (queued()), then offers it each event after the lines, queued or newly
-// come, until it is answered (take()); events that come later still are
-// the line reads' too.
+// (queued()). Whole lines among them are kept for the line reads; when they
+// are no input of the program's, the wait leaves everything and does not
+// wait (leaves_lines()). Then it offers the wait each event after the
+// lines, queued or newly come, until the burst that answers the wait is
+// over (arrives(), burst_over()); then each event of that burst, and any
+// that come while the low half of a key's pair is awaited, to learn what
+// becomes of it (take()). Events that come later still go back to the
+// console after those it gives back.
 class key_wait {
 public:
-  // lines: standard input is this console, so that whole lines typed
-  // ahead of the wait are the line reads'. Otherwise every queued key is
-  // typed at the wait.
-  explicit key_wait(bool lines) : lines_(lines) {}
+  // typed_input: standard input is this console and has not ended, so
+  // that what is typed here is the program's input (console_burst.h).
+  // keys_ahead: how many of the queued events, from the first, an earlier
+  // wait gave back as keys (keys_go_back()); an Enter among them is a key,
+  // and ends no line.
+  explicit key_wait(bool typed_input, std::size_t keys_ahead = 0)
+      : typed_input_(typed_input), keys_ahead_(keys_ahead) {}
 
   // Notes one of the events that were queued when the wait began, in order.
   void queued(const key_event &e) {
     ++queued_;
-    if (lines_ && ends_line(e))
+    if (queued_ > keys_ahead_ && ends_line(e))
       lines_end_ = queued_;
   }
 
   // How many of the queued events, from the first, are whole lines typed
-  // ahead: every one up to and with the last Enter. They go back to the
-  // console as they are, so that they never answer the wait; what comes
-  // after them, typed ahead without Enter, answers it with its first key,
-  // as a key typed at the wait does.
-  std::size_t lines() const { return lines_end_; }
+  // ahead for the line reads: every one up to and with the last Enter. They
+  // go back to the console as they are, so that they never answer the wait.
+  std::size_t lines() const { return typed_input_ ? lines_end_ : 0; }
+
+  // Whole lines were typed ahead while standard input is not this console,
+  // or after its end: they are the shell's, for it to read once the program
+  // has ended. The wait gives every event back as it was and does not wait;
+  // without a whole line, keys typed ahead are keys, one for each wait.
+  bool leaves_lines() const { return !typed_input_ && lines_end_ > 0; }
+
+  // Offers an event after the lines, in order, until the burst is over:
+  // true when it is one of the burst's, held until the burst is over. The
+  // burst begins with the first key pressed (answers_wait()); the events
+  // before it answer nothing and are taken with the wait.
+  bool arrives(const key_event &e) {
+    if (!answers_wait(e))
+      return begun_;
+    if (after_high_ && is_low_surrogate(e.ch)) {
+      // The second half of a key outside the BMP: the same key.
+      if (keys_ == 1)
+        first_ = static_cast<int>(
+            join_surrogates(static_cast<char16_t>(first_), e.ch));
+      after_high_ = false;
+      return true;
+    }
+    if (!begun_)
+      first_ = e.ch;
+    begun_ = true;
+    after_high_ = is_high_surrogate(e.ch) && presses(e) == 1;
+    ++keys_;
+    line_end_ = line_end_ || ends_line(e);
+    return true;
+  }
+
+  // A key has come: the burst has begun, and goes on while more follow.
+  bool in_burst() const { return begun_; }
+
+  // The burst is over: what it is decides what the wait does with it.
+  // Each key counts once, however many events it makes: going down and up,
+  // the two halves of a pair, and the presses of a key held down, which
+  // the console may count in one event as its repeat count.
+  void burst_over() {
+    use_ = use_of_burst(typed_input_, keys_, line_end_);
+    if (use_ == burst_use::input) {
+      state_ = state::answered;
+      key_ = first_;
+    }
+  }
+
+  // The events given back after the lines are keys of this wait's burst,
+  // for the waits that follow to take one key each: the burst was keys,
+  // and standard input is not this console, so that they are no line of
+  // the program's, nor of the shell's. (Where it is, they go to the line
+  // reads like anything typed after the key.)
+  bool keys_go_back() const { return !typed_input_ && use_ == burst_use::key; }
 
   // What becomes of an event: taken with the wait, or given back to the
   // console with repeat presses of its key (for a key event; any other
@@ -109,14 +177,16 @@ public:
     unsigned short repeat = 0;
   };
 
-  // Decides an event after the lines. The first key pressed answers the
-  // wait with one press: the rest of its presses are given back. A key
-  // outside the BMP comes as two presses, one for each half of its
-  // surrogate pair: the low half that follows the high one is the same
-  // key, and the releases and other events between them go with it; any
-  // other key ends the pair, and the high half alone is the key. Before
-  // the key, events that answer nothing are taken; after it, everything is
-  // given back.
+  // Decides an event of the burst, in order, and then any that come while
+  // a low half is awaited (pairing()). A burst that is input goes back
+  // whole, every press of it, for the line reads to edit and echo. A burst
+  // of keys: its first key answers the wait with one press, and the rest
+  // of its presses are given back. A key outside the BMP comes as two
+  // presses, one for each half of its surrogate pair: the low half that
+  // follows the high one is the same key, and the releases and other
+  // events between them go with it; any other key ends the pair, and the
+  // high half alone is the key. Before the key, events that answer nothing
+  // are taken; after it, everything is given back.
   verdict take(const key_event &e) {
     switch (state_) {
     case state::waiting:
@@ -150,8 +220,8 @@ public:
       state_ = state::answered;
   }
 
-  // The answering key's character code, as getch() returns it; no_key
-  // before it is answered.
+  // The answering key's character code, as getch() returns it (for a burst
+  // that is input, its first key's); no_key before it is answered.
   int key() const { return state_ == state::waiting ? no_key : key_; }
 
 private:
@@ -163,8 +233,14 @@ private:
     return {more > 0, more};
   }
 
-  bool lines_;
-  std::size_t queued_ = 0, lines_end_ = 0;
+  bool typed_input_;
+  std::size_t keys_ahead_, queued_ = 0, lines_end_ = 0;
+  // The burst: begun with its first key, how many keys, whether one of
+  // them is Enter, and whether the last was the high half of a pair.
+  bool begun_ = false, line_end_ = false, after_high_ = false;
+  std::size_t keys_ = 0;
+  int first_ = no_key;
+  burst_use use_ = burst_use::key;
   state state_ = state::waiting;
   int key_ = no_key;
 };

@@ -3,7 +3,8 @@
 // the input, and the program's UTF-8 to the UTF-16 the console writes. Each
 // case feeds its pieces one call at a time, as reads and writes would.
 // Then the key wait over the console's input events: which are the line
-// reads', which key answers, and what goes back to the console.
+// reads' or the shell's, what answers (a key, or a burst that is input),
+// and what goes back to the console.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -191,27 +192,37 @@ std::u16string letters(std::size_t n) {
 }
 
 struct wait_case : testing_support::named_case {
-  bool lines;    // standard input is the console, so lines are the line reads'
+  // Standard input is the console and has not ended: what is typed there
+  // is input (lines typed ahead, a burst at the wait).
+  bool typed_input;
   events queued; // queued when the wait began
-  events live;   // come while it waits, as many as it reads
+  // Come after those, each within the burst's gap of the last: with the
+  // queued ones after the lines, they are the burst that answers the wait.
+  events burst;
+  events later; // come once the burst is over, as many as the wait reads
   std::size_t lines_kept; // of queued, from the first
   int key;
   events given_back; // after the lines, in order
-  std::size_t live_read;
+  std::size_t later_read = 0;
+  // Of queued, from the first: given back as keys by an earlier wait.
+  std::size_t keys_ahead = 0;
 };
 
 class KeyWait : public ::testing::TestWithParam<wait_case> {};
 
-// Does what console_windows.cpp does: shows the wait what was queued, keeps
-// the lines, offers it the rest and then what comes, until it is answered;
-// a low half that never comes is given up once nothing more comes.
-TEST_P(KeyWait, KeepsLinesAndAnswersWithTheFirstKeyAfterThem) {
+// Does what console_windows.cpp does: shows the wait what was queued; gives
+// everything back when the lines are the shell's; else keeps the lines,
+// offers it the rest and the burst, and once the burst is over decides
+// each of its events, and then what comes, until it is answered; a low
+// half that never comes is given up once nothing more comes.
+TEST_P(KeyWait, KeepsLinesAndAnswersWithAKeyOrABurstOfInput) {
   const wait_case &c = GetParam();
-  key_wait wait(c.lines);
+  key_wait wait(c.typed_input, c.keys_ahead);
   for (const key_event &e : c.queued)
     wait.queued(e);
   EXPECT_EQ(wait.lines(), c.lines_kept);
-  events back;
+  events back, held;
+  std::size_t read = 0;
   auto offer = [&](key_event e) {
     key_wait::verdict v = wait.take(e);
     if (!v.give_back)
@@ -220,33 +231,53 @@ TEST_P(KeyWait, KeepsLinesAndAnswersWithTheFirstKeyAfterThem) {
       e.repeat = v.repeat;
     back.push_back(e);
   };
-  for (std::size_t i = wait.lines(); i < c.queued.size(); ++i)
-    offer(c.queued[i]);
-  std::size_t read = 0;
-  while (!wait.answered() && read < c.live.size())
-    offer(c.live[read++]);
-  if (wait.pairing())
-    wait.no_low_half();
+  if (wait.leaves_lines()) {
+    back = c.queued;
+  } else {
+    for (std::size_t i = wait.lines(); i < c.queued.size(); ++i)
+      if (wait.arrives(c.queued[i]))
+        held.push_back(c.queued[i]);
+    for (const key_event &e : c.burst)
+      if (wait.arrives(e))
+        held.push_back(e);
+    if (wait.in_burst()) {
+      wait.burst_over();
+      for (const key_event &e : held)
+        offer(e);
+      while (!wait.answered() && read < c.later.size())
+        offer(c.later[read++]);
+      if (wait.pairing())
+        wait.no_low_half();
+    }
+  }
   EXPECT_EQ(wait.key(), c.key);
   EXPECT_EQ(back, c.given_back);
-  EXPECT_EQ(read, c.live_read);
+  EXPECT_EQ(read, c.later_read);
 }
 
 const std::u16string long_line = letters(300) + u"\r3\r";
+const std::u16string script = u"1 a\r1 b\r3\r";
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Console, KeyWait, ::testing::Values(
-    wait_case{{"KeyTypedAtTheWait"}, true, {}, typed(u"k"), 0, 'k', {}, 1},
+    // One key pressed alone answers and is used up; its release, come with
+    // it, goes back, as it answers nothing.
+    wait_case{{"KeyPressedAtTheWait"}, true, {}, typed(u"k"), {}, 0, 'k',
+              {up(u'k')}},
     wait_case{{"ModifiersReleasesAndOtherEventsNeverAnswer"}, true, {},
-              {down(0, vk::shift), other(), up(u'x'), down(u'y')}, 0, 'y',
-              {}, 4},
+              {down(0, vk::shift), other(), up(u'x'), down(u'y')}, {}, 0, 'y',
+              {}},
+    // Shift going down and up with it: still one key.
+    wait_case{{"ShiftedKeyIsOneKey"}, true, {},
+              {down(0, vk::shift), down(u'A'), up(u'A'), up(0, vk::shift)},
+              {}, 0, 'A', {up(u'A'), up(0, vk::shift)}},
     wait_case{{"NothingAnswersWhileOnlyModifiersCome"}, true, {},
-              {down(0, vk::control), down(0, vk::rmenu)}, 0,
-              console::no_key, {}, 2},
+              {down(0, vk::control), down(0, vk::rmenu)}, {}, 0,
+              console::no_key, {}},
     // Every event up to and with the last Enter; that Enter's release,
     // before the key, goes with the wait.
     wait_case{{"WholeLinesQueuedAreTheLineReads"}, true, typed(u"1\rab\r"),
-              typed(u"k"), 9, 'k', {}, 1},
+              typed(u"k"), {}, 9, 'k', {up(u'k')}},
     // The console edits these, at the prompt that reads them.
     wait_case{{"EditingKeysInLinesAreTheLineReadsToo"}, true,
               typed(u"ab") + events{named_down(vk_left), up(0, vk_left)} +
@@ -255,55 +286,105 @@ INSTANTIATE_TEST_SUITE_P(Console, KeyWait, ::testing::Values(
                                        down(u'\b', vk_back),
                                        down(0x1B, vk_escape)} +
                   typed(u"\r"),
-              typed(u"k"), 13, 'k', {}, 1},
-    wait_case{{"LineOfThreeHundredKeys"}, true, typed(long_line) + typed(u"k"),
-              {}, 2 * long_line.size() - 1, 'k', {up(u'k')}, 0},
-    wait_case{{"ThousandsOfLines"}, true,
-              repeated(typed(u"1\rw\r"), 5000) + typed(u"k"), {},
-              8 * 5000 - 1, 'k', {up(u'k')}, 0},
-    wait_case{{"TextAfterTheLastEnterAnswersWithItsFirstKey"}, true,
-              typed(u"1\rab"), {}, 3, 'a', events{up(u'a')} + typed(u"b"), 0},
-    wait_case{{"KeyWithoutACharacterAfterTheLinesAnswers"}, true,
-              typed(u"1\r") + events{named_down(vk_left), up(0, vk_left)} +
-                  typed(u"2"),
-              {}, 3, console::no_char, events{up(0, vk_left)} + typed(u"2"),
-              0},
-    wait_case{{"EverythingAfterTheKeyIsGivenBackWhole"}, true,
-              typed(u"1\r") + events{down(u'k'), other(), down(u'x', 0, 3)},
-              {}, 3, 'k', {other(), down(u'x', 0, 3)}, 0},
-    wait_case{{"NoLinesWhenStandardInputIsNotTheConsole"}, false,
-              typed(u"1\r"), {}, 0, '1', events{up(u'1')} + typed(u"\r"), 0},
-    // A key held down is one event that repeats it.
+              typed(u"k"), {}, 13, 'k', {up(u'k')}},
+    wait_case{{"LineOfThreeHundredKeysThenAKey"}, true,
+              typed(long_line) + typed(u"k"), {}, {}, 2 * long_line.size() - 1,
+              'k', {up(u'k')}},
+    wait_case{{"ThousandsOfLinesThenAKey"}, true,
+              repeated(typed(u"1\rw\r"), 5000) + typed(u"k"), {}, {},
+              8 * 5000 - 1, 'k', {up(u'k')}},
+    // Text typed ahead without Enter comes as one burst: more than one key
+    // of it is input, kept whole, its first key included.
+    wait_case{{"TextTypedAheadWithoutEnterIsInputWhole"}, true,
+              typed(u"1\rab"), {}, {}, 3, 'a', typed(u"ab")},
+    wait_case{{"KeyWithoutACharacterAloneAnswers"}, true,
+              typed(u"1\r") + events{named_down(vk_left), up(0, vk_left)}, {},
+              {}, 3, console::no_char, {up(0, vk_left)}},
+    // A paste made at the wait, or a piece of one: input, whole.
+    wait_case{{"PasteAtTheWaitIsInputWhole"}, true, {}, typed(script), {}, 0,
+              '1', typed(script)},
+    wait_case{{"PasteAtTheWaitAfterLinesTypedAhead"}, true, typed(u"1 w\r"),
+              typed(script), {}, 7, '1', typed(script)},
+    wait_case{{"TwoKeysAtOnceAreInput"}, true, {},
+              {down(u'x'), down(u'y'), up(u'x')}, {}, 0, 'x',
+              {down(u'x'), down(u'y'), up(u'x')}},
+    wait_case{{"EnterAloneIsInput"}, true, {}, {down(u'\r', vk_return)}, {},
+              0, '\r', {down(u'\r', vk_return)}},
+    // Events that are no keys go back with the burst they came in.
+    wait_case{{"OtherEventsInAPasteGoBackWithIt"}, true, {},
+              {down(u'a'), other(), down(u'b')}, {}, 0, 'a',
+              {down(u'a'), other(), down(u'b')}},
+    // A key held down is one key, however many presses its event repeats.
     wait_case{{"RepeatedKeyAnswersWithOnePressAndGivesBackTheRest"}, true,
-              typed(u"1\r") + events{down(u'a', 0, 1100), up(u'a')}, {}, 3,
-              'a', {down(u'a', 0, 1099), up(u'a')}, 0},
+              typed(u"1\r") + events{down(u'a', 0, 1100), up(u'a')}, {}, {}, 3,
+              'a', {down(u'a', 0, 1099), up(u'a')}},
+    wait_case{{"KeyHeldDownAtTheWaitIsOneKey"}, true, {}, {down(u'a', 0, 5)},
+              {}, 0, 'a', {down(u'a', 0, 4)}},
+    wait_case{{"RepeatedKeyAndAnotherAreInputWithEveryPress"}, true, {},
+              {down(u'a', 0, 5), down(u'b')}, {}, 0, 'a',
+              {down(u'a', 0, 5), down(u'b')}},
     wait_case{{"RepeatedKeyInALineIsTheLineReads"}, true,
               events{down(u'a', 0, 1100), up(u'a')} + typed(u"\r"),
-              typed(u"k"), 3, 'k', {}, 1},
+              typed(u"k"), {}, 3, 'k', {up(u'k')}},
     wait_case{{"RepeatedEnterEndsLines"}, true,
-              {down(u'\r', vk_return, 3)}, typed(u"k"), 1, 'k', {}, 1},
+              {down(u'\r', vk_return, 3)}, typed(u"k"), {}, 1, 'k',
+              {up(u'k')}},
     wait_case{{"RepeatCountOfZeroIsOnePress"}, true, {down(u'a', 0, 0)}, {},
-              0, 'a', {}, 0},
-    // A key outside the BMP: one press for each half of its pair.
+              {}, 0, 'a', {}},
+    // A key outside the BMP: one press for each half of its pair, one key.
     wait_case{{"SurrogatePairQueued"}, true,
-              typed(u"1\r") + typed(u"\U0001F600") + typed(u"x"), {}, 3,
-              0x1F600, events{up(0xDE00)} + typed(u"x"), 0},
+              typed(u"1\r") + typed(u"\U0001F600"), {}, {}, 3, 0x1F600,
+              {up(0xDE00)}},
+    wait_case{{"SurrogatePairAndAKeyAreInput"}, true,
+              typed(u"1\r") + typed(u"\U0001F600") + typed(u"x"), {}, {}, 3,
+              0x1F600, typed(u"\U0001F600") + typed(u"x")},
     wait_case{{"SurrogatePairAtTheWait"}, true, {},
               {down(0xD83D), up(0xD83D), other(), down(0xDE00), up(0xDE00)},
-              0, 0x1F600, {}, 4},
-    wait_case{{"HighHalfEndedByAnotherKey"}, true, {},
-              {down(0xD83D), down(u'x'), up(u'x')}, 0, 0xD83D, {down(u'x')},
-              2},
-    wait_case{{"HighHalfWhoseLowHalfNeverComes"}, true, {}, {down(0xD83D)}, 0,
-              0xD83D, {}, 1},
-    wait_case{{"RepeatedHighHalfIsAHalfAlone"}, true,
-              {down(0xD83D, 0, 2), down(0xDE00)}, {}, 0, 0xD83D,
-              {down(0xD83D, 0, 1), down(0xDE00)}, 0},
-    wait_case{{"RepeatedLowHalfGivesBackItsOtherPresses"}, true,
+              {}, 0, 0x1F600, {up(0xDE00)}},
+    wait_case{{"LowHalfAfterTheBurst"}, true, {}, {down(0xD83D)},
+              {up(0xD83D), other(), down(0xDE00), up(0xDE00)}, 0, 0x1F600, {},
+              3},
+    wait_case{{"HighHalfEndedByAnotherKeyAfterTheBurst"}, true, {},
+              {down(0xD83D)}, {down(u'x'), up(u'x')}, 0, 0xD83D, {down(u'x')},
+              1},
+    wait_case{{"HighHalfWhoseLowHalfNeverComes"}, true, {}, {down(0xD83D)},
+              {}, 0, 0xD83D, {}},
+    wait_case{{"RepeatedLowHalfGivesBackItsOtherPresses"}, true, {},
               {down(0xD83D), down(0xDE00, 0, 3)}, {}, 0, 0x1F600,
-              {down(0xDE00, 0, 2)}, 0},
-    wait_case{{"LowHalfAloneAnswers"}, true, {down(0xDE00)}, {}, 0, 0xDE00,
-              {}, 0}),
+              {down(0xDE00, 0, 2)}},
+    wait_case{{"LowHalfAloneAnswers"}, true, {down(0xDE00)}, {}, {}, 0,
+              0xDE00, {}},
+    // Standard input is not the console (a script), or it has ended:
+    // whole lines typed ahead are the shell's, left whole with whatever
+    // follows them, and the wait does not wait.
+    wait_case{{"WholeLineBesideAScriptIsTheShells"}, false, typed(u"dir\r"),
+              {}, {}, 0, console::no_key, typed(u"dir\r")},
+    wait_case{{"LinesAndTextBesideAScriptAreLeftWhole"}, false,
+              typed(u"dir\rcls\rab"), {}, {}, 0, console::no_key,
+              typed(u"dir\rcls\rab")},
+    wait_case{{"EmptyLineBesideAScriptIsTheShells"}, false, typed(u"\r"), {},
+              {}, 0, console::no_key, typed(u"\r")},
+    // Without Enter, keys stay keys, one for each wait, typed ahead or at
+    // the wait, however many come at once.
+    wait_case{{"KeysTypedAheadBesideAScriptAreKeys"}, false, typed(u"xy"), {},
+              {}, 0, 'x', events{up(u'x')} + typed(u"y")},
+    wait_case{{"PasteAtTheWaitBesideAScriptIsKeys"}, false, {},
+              typed(u"1 a\r"), {}, 0, '1',
+              events{up(u'1')} + typed(u" a\r")},
+    // The rest of a line pasted at an earlier wait, given back as keys:
+    // its Enter is a key too; a line typed after them is the shell's.
+    wait_case{{"KeysOfAnEarlierWaitAreKeysEnterIncluded"}, false,
+              events{up(u'd')} + typed(u"ir\r"), {}, {}, 0, 'i',
+              events{up(u'i')} + typed(u"r\r"), 0, 7},
+    wait_case{{"LineTypedAfterKeysOfAnEarlierWaitIsTheShells"}, false,
+              typed(u"r\r") + typed(u"dir\r"), {}, {}, 0, console::no_key,
+              typed(u"r\r") + typed(u"dir\r"), 0, 4},
+    wait_case{{"EverythingAfterTheKeyIsGivenBackWhole"}, false, {},
+              {down(u'k'), other(), down(u'x', 0, 3)}, {}, 0, 'k',
+              {other(), down(u'x', 0, 3)}},
+    wait_case{{"RepeatedHighHalfIsAHalfAlone"}, false,
+              {down(0xD83D, 0, 2), down(0xDE00)}, {}, {}, 0, 0xD83D,
+              {down(0xD83D, 0, 1), down(0xDE00)}}),
     testing_support::case_name());
 // clang-format on
 

@@ -182,13 +182,13 @@ struct line {
 };
 
 // After "3" Enter at the menu: lines typed ahead of the listing's wait, the
-// key that answers it, and lines typed after that key, which stand for
-// typing that goes on while the wait is being answered.
+// key that answers it, and lines typed after that key, once it has been
+// taken alone (else they would be one burst with it, and input).
 struct typed_ahead : named_case {
   std::vector<line> lines;
   std::string key;
   bool key_at_wait; // typed once the wait holds the lines, else with them
-  std::vector<line> after; // typed with the key at the wait
+  std::vector<line> after; // typed after the key at the wait
   // The listing that the last line asks for: "*" is a row as the console
   // makes it of the keys, the same whenever they are typed.
   std::vector<std::string> listing;
@@ -212,12 +212,17 @@ std::string keys_of(const std::vector<line> &lines) {
 }
 
 // The lines typed all at once ahead of the wait; the key with them, or at
-// the wait once the wait has taken them out of the console's input.
+// the wait once the wait has taken them out of the console's input. What
+// is typed after the key comes once the menu is back and has read the
+// lines typed ahead.
 std::vector<std::string> typed_ahead_steps(const typed_ahead &c) {
   std::string ahead = ">3{Enter}" + keys_of(c.lines);
   if (!c.key_at_wait)
     return {at_start, ahead + c.key};
-  return {at_start, ahead, cleared, ".", ">" + c.key + keys_of(c.after)};
+  std::vector<std::string> steps = {at_start, ahead, cleared, ".", ">" + c.key};
+  if (!c.after.empty())
+    steps.insert(steps.end(), {at_choice, ".", ">" + keys_of(c.after)});
+  return steps;
 }
 
 // The same keys, each line typed at the prompt that reads it.
@@ -246,13 +251,13 @@ bool shows_listing(const std::vector<std::string> &screen,
 // of the last listing once it has held; then ends the program with a key
 // and the exit choice.
 ::testing::AssertionResult last_listing(const std::vector<std::string> &steps,
-                                        const typed_ahead &c,
+                                        const std::vector<std::string> &listing,
                                         std::vector<std::string> &screen) {
   setenv("LC_ALL", "C.UTF-8", 1);
   std::vector<std::string> command = {CONSOLE_KEYS_PATH};
   command.insert(command.end(), steps.begin(), steps.end());
   terminal t(command, {"LC_ALL=C.UTF-8"});
-  if (!t.wait_for([&] { return shows_listing(t.screen(), c.listing); },
+  if (!t.wait_for([&] { return shows_listing(t.screen(), listing); },
                   std::chrono::seconds(30)))
     return ::testing::AssertionFailure() << "no listing:\n" << t.screen_text();
   screen = t.screen();
@@ -277,8 +282,9 @@ class TypedAhead : public ::testing::TestWithParam<typed_ahead> {};
 // they make is the one that the same keys make typed at each prompt.
 TEST_P(TypedAhead, IsEditedAsTypedAtThePrompt) {
   std::vector<std::string> ahead, at_prompt;
-  ASSERT_TRUE(last_listing(at_prompt_steps(GetParam()), GetParam(), at_prompt));
-  ASSERT_TRUE(last_listing(typed_ahead_steps(GetParam()), GetParam(), ahead));
+  const typed_ahead &c = GetParam();
+  ASSERT_TRUE(last_listing(at_prompt_steps(c), c.listing, at_prompt));
+  ASSERT_TRUE(last_listing(typed_ahead_steps(c), c.listing, ahead));
   EXPECT_EQ(ahead, at_prompt);
 }
 
@@ -321,6 +327,151 @@ INSTANTIATE_TEST_SUITE_P(Console, TypedAhead, ::testing::Values(
     typed_ahead{{"LinesAheadOfAWaitThenAKeyAtIt"},
                 {push, word("ab{Left}c")}, "k", true, {push, word("d"), list},
                 {"d", "acb"}}),
+    case_name());
+// clang-format on
+
+// ---------------------------------------------------------------------------
+// Typing at a key wait, typed by console_keys
+// ---------------------------------------------------------------------------
+
+// The listing of "w", its wait holding: where the keys below are typed.
+const std::vector<std::string> at_listing_of_w = {
+    at_start, ">1 w{Enter}3{Enter}", row_is(1, "w"), "."};
+
+struct pasted_at_wait : named_case {
+  std::vector<std::string> writes;  // each in one WriteConsoleInputW, in turn
+  std::vector<std::string> listing; // that the paste asks for
+};
+
+class PastedAtTheWait : public ::testing::TestWithParam<pasted_at_wait> {};
+
+// A paste made at a key wait answers it, and the whole of it, its first
+// key included, is read as typed at the prompts that follow: every word of
+// it is listed.
+TEST_P(PastedAtTheWait, IsReadWholeAtThePromptsThatFollow) {
+  std::vector<std::string> steps = at_listing_of_w, screen;
+  for (const std::string &w : GetParam().writes)
+    steps.push_back(">" + w);
+  EXPECT_TRUE(last_listing(steps, GetParam().listing, screen));
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Console, PastedAtTheWait, ::testing::Values(
+    pasted_at_wait{{"ThreeLines"}, {"1 a{Enter}1 b{Enter}3{Enter}"},
+                   {"b", "a", "w"}},
+    // Two pieces, the second within the first's burst or after it.
+    pasted_at_wait{{"InTwoPieces"}, {"1 a{Enter}1 b", "{Enter}3{Enter}"},
+                   {"b", "a", "w"}},
+    // 6,000 events: more than the console hands over in one read.
+    pasted_at_wait{{"LineOfThreeThousandKeys"},
+                   {"1 " + letters(3000) + "{Enter}3{Enter}"},
+                   {letters(transcript::longest_word), "w"}},
+    pasted_at_wait{{"LinesWithEditingKeys"},
+                   {"1 ab{Left}c{Enter}1 x{Backspace}y{Enter}3{Enter}"},
+                   {"y", "acb", "w"}}),
+    case_name());
+// clang-format on
+
+struct keys_at_wait : named_case {
+  std::string keys;   // typed at the wait in one WriteConsoleInputW
+  std::string prompt; // the menu's prompt row once the wait is answered
+  std::string then;   // typed there then, to push z and list
+};
+
+class KeysAtTheWait : public ::testing::TestWithParam<keys_at_wait> {};
+
+// A key pressed alone answers the wait and is used up: the menu's prompt
+// shows nothing of it, and what is typed there next is read alone. Keys
+// that come at once are input, shown there and edited by what follows.
+TEST_P(KeysAtTheWait, AnswerItAndAreUsedUpOrKeptWhole) {
+  const keys_at_wait &c = GetParam();
+  std::vector<std::string> steps = at_listing_of_w, screen;
+  steps.insert(
+      steps.end(),
+      {">" + c.keys, row_is(transcript::choice_row, c.prompt), ">" + c.then});
+  EXPECT_TRUE(last_listing(steps, {"z", "w"}, screen));
+}
+
+const std::string choice_prompt = transcript::choice_prompt,
+                  push_z = "1 z{Enter}3{Enter}";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Console, KeysAtTheWait, ::testing::Values(
+    keys_at_wait{{"KeyAlone"}, "k", choice_prompt, push_z},
+    keys_at_wait{{"ArrowAlone"}, "{Left}", choice_prompt, push_z},
+    // Keys that only modify others count for nothing.
+    keys_at_wait{{"KeyAmongModifiers"}, "{Shift}k{Ctrl}", choice_prompt,
+                 push_z},
+    // Two presses, one for each half of its surrogate pair: one key.
+    keys_at_wait{{"KeyOutsideTheBmpAlone"}, "\xF0\x9F\x98\x80", choice_prompt,
+                 push_z},
+    keys_at_wait{{"TwoKeysAtOnce"}, "ab", choice_prompt + "ab",
+                 "{Backspace}{Backspace}" + push_z},
+    keys_at_wait{{"KeysWithAnEditingKeyAtOnce"}, "x{Left}y",
+                 choice_prompt + "yx", "{Enter}" + push_z}),
+    case_name());
+// clang-format on
+
+// The program's standard input is a script, its screen the console: the
+// script's choices, typed ahead or at the waits, and what the shell finds
+// in the console's input once the program has ended.
+struct beside_script : named_case {
+  std::string script;        // "\n" for a line feed, as console_keys takes it
+  std::string ahead;         // typed ahead of the program's start
+  std::string at_first_wait; // typed at its first wait, at once
+  std::vector<std::string> holding; // the listing that waits, if any
+  std::string left;                 // left for the shell
+};
+
+class BesideAScript : public ::testing::TestWithParam<beside_script> {};
+
+// Whole lines typed at the console are the shell's: left whole, and no
+// wait waits. Keys without Enter are keys, one for each wait.
+TEST_P(BesideAScript, LinesAreTheShellsAndKeysAnswerAWaitEach) {
+  const beside_script &c = GetParam();
+  setenv("LC_ALL", "C.UTF-8", 1);
+  std::vector<std::string> command = {CONSOLE_KEYS_PATH, "<" + c.script};
+  if (!c.ahead.empty())
+    command.push_back(">" + c.ahead);
+  command.push_back("!");
+  if (!c.at_first_wait.empty())
+    command.insert(command.end(), {row_is(1, "a"), ".", ">" + c.at_first_wait});
+  command.push_back("?");
+  terminal t(command, {"LC_ALL=C.UTF-8"});
+  if (!c.holding.empty()) {
+    ASSERT_TRUE(t.wait_for([&] { return shows_listing(t.screen(), c.holding); },
+                           std::chrono::seconds(30)))
+        << t.screen_text();
+    ASSERT_TRUE(holds(t, c.holding[0]));
+    t.type("k");
+  }
+  const std::string left = "left:[" + c.left + "]";
+  EXPECT_TRUE(t.wait_for(
+      [&] { return t.screen_text().find(left) != std::string::npos; },
+      std::chrono::seconds(30)))
+      << t.screen_text();
+  EXPECT_EQ(t.report(), testing_support::exited_cleanly);
+}
+
+const std::string one_wait = "1 a\\n3\\n4\\n",
+                  four_waits = "1 a\\n3\\n3\\n3\\n3\\n4\\n",
+                  three_listings = "1 a\\n3\\n1 b\\n3\\n1 c\\n3\\n4\\n";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Console, BesideAScript, ::testing::Values(
+    beside_script{{"LineTypedAheadOfOneWait"}, one_wait, "dir{Enter}", "",
+                  {}, "dir{Enter}"},
+    beside_script{{"LineTypedAheadOfFourWaits"}, four_waits, "dir{Enter}", "",
+                  {}, "dir{Enter}"},
+    beside_script{{"LinesAndTextAfterThemTypedAhead"}, four_waits,
+                  "dir{Enter}cls{Enter}ab", "", {}, "dir{Enter}cls{Enter}ab"},
+    beside_script{{"KeysTypedAhead"}, three_listings, "xy", "",
+                  {"c", "b", "a"}, ""},
+    beside_script{{"KeysAtTheFirstWaitAtOnce"}, three_listings, "", "xy",
+                  {"c", "b", "a"}, ""},
+    // Typed at a wait, Enter is a key like any other.
+    beside_script{{"LinePastedAtTheFirstWait"}, three_listings, "", "xy{Enter}",
+                  {}, ""}),
     case_name());
 // clang-format on
 

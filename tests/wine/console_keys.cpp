@@ -11,10 +11,20 @@
 //              its key (a character outside the BMP is two presses, one for
 //              each half of its surrogate pair, as the console delivers
 //              them), and {Name} presses a named key: Enter, Backspace, Esc,
-//              Left, Right, Up, Down, Home, End, Delete; {N*c} is one event
-//              that repeats the key of c N times;
+//              Left, Right, Up, Down, Home, End, Delete, and Shift and Ctrl,
+//              which go down and up alone; {N*c} is one event that repeats
+//              the key of c N times;
 //   .          wait until PROGRAM has taken every event typed so far out of
-//              the console's input.
+//              the console's input;
+//   <TEXT      (before PROGRAM starts) PROGRAM's standard input is a pipe
+//              that holds TEXT, \n standing for a line feed, and then ends,
+//              as a script given to it is;
+//   !          start PROGRAM here, so that the keys typed before are typed
+//              ahead of it; without this step it starts before the first;
+//   ?          wait for PROGRAM to end, then write what is left in the
+//              console's input, as a shell would find it, on a line of its
+//              own: "left:[KEYS]", each press of a key as >KEYS writes it
+//              (a named key as {Name}, any other key as {vk N}).
 // Then it waits for PROGRAM to end and exits with its status. A step that
 // cannot be done ends PROGRAM and exits with status 3 and a message.
 #include <cstdio>
@@ -82,7 +92,18 @@ const named_key named_keys[] = {
     {L"Right", VK_RIGHT, 0},      {L"Up", VK_UP, 0},
     {L"Down", VK_DOWN, 0},        {L"Home", VK_HOME, 0},
     {L"End", VK_END, 0},          {L"Delete", VK_DELETE, 0},
+    {L"Shift", VK_SHIFT, 0},      {L"Ctrl", VK_CONTROL, 0},
 };
+
+// How >KEYS writes a press of the key of r.
+std::wstring key_name(const KEY_EVENT_RECORD &k) {
+  for (const named_key &n : named_keys)
+    if (k.wVirtualKeyCode == n.vk)
+      return L"{" + std::wstring(n.name) + L"}";
+  if (k.uChar.UnicodeChar != 0)
+    return std::wstring(1, k.uChar.UnicodeChar);
+  return L"{vk " + std::to_wstring(k.wVirtualKeyCode) + L"}";
+}
 
 // The key events that keys stands for.
 std::vector<INPUT_RECORD> parse_keys(const std::wstring &keys) {
@@ -163,6 +184,83 @@ void wait_until_taken(HANDLE in) {
   }
 }
 
+// PROGRAM's standard input: a pipe that holds text and then ends.
+HANDLE script_pipe(const std::wstring &text) {
+  std::string bytes;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'\\' && i + 1 < text.size() && text[i + 1] == L'n') {
+      bytes += '\n';
+      ++i;
+    } else if (text[i] < 0x80) {
+      bytes += static_cast<char>(text[i]);
+    } else {
+      fail(L"a script that is not ASCII", text.c_str());
+    }
+  }
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE read = nullptr, write = nullptr;
+  DWORD done = 0;
+  if (!CreatePipe(&read, &write, &inherit, 1 << 16) ||
+      !SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0) ||
+      !WriteFile(write, bytes.data(), static_cast<DWORD>(bytes.size()), &done,
+                 nullptr) ||
+      done != bytes.size() || !CloseHandle(write))
+    fail(L"cannot make the script's pipe", text.c_str());
+  return read;
+}
+
+void start(const wchar_t *program, HANDLE script) {
+  std::wstring command = L"\"" + std::wstring(program) + L"\"";
+  STARTUPINFOW start = {};
+  start.cb = sizeof start;
+  if (script != nullptr) {
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                             OPEN_EXISTING, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE)
+      fail(L"CONOUT$", L"cannot open it");
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = script;
+    start.hStdOutput = start.hStdError = out;
+  }
+  PROCESS_INFORMATION process = {};
+  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, script != nullptr,
+                      0, nullptr, nullptr, &start, &process))
+    fail(L"cannot start", program);
+  child = process.hProcess;
+  CloseHandle(process.hThread);
+  if (script != nullptr) {
+    CloseHandle(script);
+    CloseHandle(start.hStdOutput);
+  }
+}
+
+// Once PROGRAM has ended: what it left in the console's input.
+void show_left(HANDLE in, HANDLE out) {
+  if (WaitForSingleObject(child, INFINITE) != WAIT_OBJECT_0)
+    fail(L"cannot wait for", L"the program");
+  std::wstring left = L"\r\nleft:[";
+  for (;;) {
+    DWORD queued = 0, got = 0;
+    INPUT_RECORD r;
+    if (!GetNumberOfConsoleInputEvents(in, &queued))
+      fail(L"GetNumberOfConsoleInputEvents", L"failed");
+    if (queued == 0)
+      break;
+    if (!ReadConsoleInputW(in, &r, 1, &got))
+      fail(L"ReadConsoleInputW", L"failed");
+    if (got == 1 && r.EventType == KEY_EVENT && r.Event.KeyEvent.bKeyDown)
+      for (WORD n = 0; n < r.Event.KeyEvent.wRepeatCount; ++n)
+        left += key_name(r.Event.KeyEvent);
+  }
+  left += L"]\r\n";
+  DWORD done = 0;
+  if (!WriteConsoleW(out, left.data(), static_cast<DWORD>(left.size()), &done,
+                     nullptr))
+    fail(L"WriteConsoleW", L"failed");
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t **argv) {
@@ -171,26 +269,31 @@ int wmain(int argc, wchar_t **argv) {
     return 2;
   }
   HANDLE in = open_console(L"CONIN$"), out = open_console(L"CONOUT$");
-  std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
-  STARTUPINFOW start = {};
-  start.cb = sizeof start;
-  PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                      nullptr, &start, &process))
-    fail(L"cannot start", argv[1]);
-  child = process.hProcess;
-  CloseHandle(process.hThread);
+  HANDLE script = nullptr;
+  bool started_later = false;
+  for (int i = 2; i < argc; ++i)
+    started_later = started_later || std::wstring(argv[i]) == L"!";
+  if (!started_later)
+    start(argv[1], script);
   for (int i = 2; i < argc; ++i) {
     std::wstring step = argv[i];
-    if (step.size() > 0 && step[0] == L'>')
+    if (step.size() > 0 && step[0] == L'<' && child == nullptr)
+      script = script_pipe(step.substr(1));
+    else if (step == L"!" && child == nullptr)
+      start(argv[1], script);
+    else if (step.size() > 0 && step[0] == L'>')
       type(in, step.substr(1));
-    else if (step.size() > 0 && step[0] == L'=')
+    else if (step.size() > 0 && step[0] == L'=' && child != nullptr)
       wait_for_row(out, step.substr(1));
-    else if (step == L".")
+    else if (step == L"." && child != nullptr)
       wait_until_taken(in);
+    else if (step == L"?" && child != nullptr)
+      show_left(in, out);
     else
-      fail(L"no such step", argv[i]);
+      fail(L"no such step here", argv[i]);
   }
+  if (child == nullptr)
+    fail(L"never started", argv[1]);
   DWORD status = 3;
   if (WaitForSingleObject(child, INFINITE) != WAIT_OBJECT_0 ||
       !GetExitCodeProcess(child, &status))
