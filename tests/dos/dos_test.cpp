@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -365,19 +366,25 @@ TEST(Stack, StaysWellInsideItsRoom) {
 
 // Each key answers one wait whole, with input from a file (the key waits
 // read the BIOS): F11 and F12, which only the enhanced keyboard's service
-// gives, and 0000h, which the BIOS leaves for Ctrl-Break. Four listings
-// take the four keys, and none is left over.
+// gives, and 0000h, which the BIOS leaves for Ctrl-Break, in the middle
+// and first, at the head of the buffer when the program starts, where
+// DOSBox's console throws it away when the program asks what its handles
+// are. Each listing takes one key, and none is left over.
 TEST(Keys, EveryKeyAnswersOneWaitWithInputFromAFile) {
-  dosbox box;
-  box.put("IN.TXT", "3\n3\n3\n3\n4\n");
-  std::vector<std::string> batch = {"KEYS.COM 8500 8600 0000 2D78"};
-  for (const std::string &line :
-       run_recording_status("STACKMEN.COM < IN.TXT", "ST.TXT"))
-    batch.push_back(line);
-  batch.push_back("KEYS.COM ? > LEFT.TXT");
-  ASSERT_TRUE(box.run(batch)) << "a wait went on waiting";
-  EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
-  EXPECT_EQ(box.get("LEFT.TXT"), "no keys left\r\n");
+  for (std::string keys : {"8500 8600 0000 2D78", "0000 0000 8500 2D78"}) {
+    SCOPED_TRACE(keys);
+    dosbox box;
+    box.put("IN.TXT", "3\n3\n3\n3\n4\n");
+    std::vector<std::string> batch = {"KEYS.COM " + keys};
+    for (const std::string &line :
+         run_recording_status("STACKMEN.COM < IN.TXT", "ST.TXT"))
+      batch.push_back(line);
+    batch.push_back("KEYS.COM ? > LEFT.TXT");
+    ASSERT_TRUE(box.run(batch, std::chrono::seconds(10)))
+        << "a wait went on waiting";
+    EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
+    EXPECT_EQ(box.get("LEFT.TXT"), "no keys left\r\n");
+  }
 }
 
 struct typed_ahead : named_case {
@@ -392,7 +399,8 @@ class KeysTypedAhead : public ::testing::TestWithParam<typed_ahead> {};
 // the BIOS's buffer says before the wait takes it. Had a wait taken the
 // next key as a second code, the choice after it would be lost and the
 // program would wait for ever; a line with 0000h in it is a line of its
-// text alone. The program's screen is DOSBox's, unseen.
+// text alone, the first line too, whose 0000h was there before the program
+// started. The program's screen is DOSBox's, unseen.
 TEST_P(KeysTypedAhead, EachKeyAnswersOneWait) {
   dosbox box;
   std::vector<std::string> batch = {"KEYS.COM " + GetParam().keys};
@@ -412,7 +420,9 @@ INSTANTIATE_TEST_SUITE_P(
                       typed_ahead{{"TwoWaitsEachAnsweredByNoScanCodeKey"},
                                   "0433 1C0D 0000 0433 1C0D 0000 0534 1C0D"},
                       typed_ahead{{"AKeyForTheWaitThenNoScanCodeKeysInALine"},
-                                  "0433 1C0D 0433 1C0D 0000 0000 0534 1C0D"}),
+                                  "0433 1C0D 0433 1C0D 0000 0000 0534 1C0D"},
+                      typed_ahead{{"NoScanCodeKeyFirstIsPartOfTheFirstLine"},
+                                  "0000 0433 1C0D 0000 0534 1C0D"}),
     case_name());
 
 struct typed_line : named_case {
