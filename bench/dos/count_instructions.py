@@ -65,6 +65,8 @@ class Dos:
                 self.stdout += data
             uc.reg_write(UC_X86_REG_AX, cx)
             self.calls.append((function, bx, cx))
+        elif function == 0x30:
+            uc.reg_write(UC_X86_REG_AX, 0x0005)  # DOS 5.0
         elif function == 0x44 and ax & 0xFF == 0:
             uc.reg_write(UC_X86_REG_DX, 0)  # a file, not a device
         elif function == 0x4C:

@@ -506,6 +506,30 @@ TEST(Start, IsEightySixCodeUpToTheVerdictOnTheProcessor) {
   EXPECT_GT(instructions, 10) << code;
 }
 
+// On a DOS before 2.0 the program says that it needs a later one and ends,
+// writing nothing else, through what DOS 1 has: its message call (09h) and
+// its exit (INT 20h), which a later DOS reports as status 0. Run under
+// DOS1.COM, INT 21h answers as DOS 1's does, AL=0 for every function that
+// DOS 1 lacks; under DOSBox's own VER SET 1 0, only the version is DOS
+// 1's. A program that asked DOS 1 for a call it lacks would run on past
+// its exit, and DOSBox would stall.
+TEST(Start, RefusesADosBeforeTwo) {
+  dosbox box;
+  std::vector<std::string> batch =
+      run_recording_status("DOS1.COM STACKMEN.COM > OUT1.TXT", "ST1.TXT");
+  batch.push_back("VER SET 1 0");
+  for (const std::string &line :
+       run_recording_status("STACKMEN.COM > OUT2.TXT", "ST2.TXT"))
+    batch.push_back(line);
+  ASSERT_TRUE(box.run(batch, std::chrono::seconds(10))) << "the program ran on";
+  for (const char *n : {"1", "2"}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(box.get(std::string("OUT") + n + ".TXT"),
+              "stackmenu: needs DOS 2.0 or later\r\n");
+    EXPECT_EQ(recorded_status(box.get(std::string("ST") + n + ".TXT")), 0);
+  }
+}
+
 // An empty 160 KB floppy disk, FAT12, as DOS formats one: a boot sector with
 // the disk's parameters, two FATs of one sector and a root directory of
 // four; 313 clusters of one sector are left for files.
