@@ -530,6 +530,84 @@ TEST(Start, RefusesADosBeforeTwo) {
   }
 }
 
+// The end of the program's zeroed data, from its symbols; 0 when not found.
+unsigned data_end() {
+  std::string elf = STACKMEN_COM;
+  elf.replace(elf.size() - 4, 4, ".ELF");
+  auto symbols = testing_support::run_command({"nm", elf}).out;
+  std::smatch m;
+  if (!std::regex_search(symbols, m, std::regex("([0-9a-f]+) [A-Za-z] _end\n")))
+    return 0;
+  return static_cast<unsigned>(std::stoul(m[1].str(), nullptr, 16));
+}
+
+struct threshold : named_case {
+  int from_least; // paragraphs, from the least the program runs in
+  bool by_psp;    // the block's end as its PSP claims it, in a larger hole
+};
+
+class AtTheLeastMemory : public ::testing::TestWithParam<threshold> {};
+
+// The least memory the program runs in, in paragraphs past its PSP, is the
+// end of its zeroed data, the stack's room and the least free store that
+// it takes for useful, rounded up to a whole paragraph. At that very
+// paragraph, and one below it: in a block of that size, whose end both its
+// PSP and its control block give (the hole is larger by what DOS takes of
+// it first, the program's environment, measured in a hole of 16 KiB), and
+// in a larger block whose PSP claims that it ends there. Below it the
+// program says that there is not enough memory; at it, it runs, and the
+// free store between its zeroed data and the stack's room holds as many
+// records as fit in it.
+TEST_P(AtTheLeastMemory, RunsFromItsParagraphOn) {
+  const threshold &t = GetParam();
+  unsigned end = data_end();
+  ASSERT_GT(end, 0u) << "no _end in the program's symbols";
+  unsigned least = (end + DOS_STACK_ROOM + DOS_LEAST_STORE + 15) / 16;
+  unsigned paragraphs = least + t.from_least;
+  unsigned hole = 0x1100;
+  std::string start;
+  if (t.by_psp) {
+    char claim[16];
+    std::snprintf(claim, sizeof claim, "END+%X", paragraphs);
+    start = claim;
+  } else {
+    checked_run probe = run_checked("4\n", "STACKMEN.COM", 0x400);
+    unsigned block = std::stoul(probe.report.at("block"), nullptr, 16);
+    hole = paragraphs + (0x400 - block);
+  }
+  const int pushes = 100;
+  std::string input;
+  for (int i = 1; i <= pushes; ++i)
+    input += "1 " + word(i) + "\n";
+  input += "3\n4\n";
+  checked_run r = run_checked(input, "STACKMEN.COM", hole, start);
+  EXPECT_TRUE(r.left_memory_as_it_was());
+  if (!t.by_psp) {
+    ASSERT_EQ(std::stoul(r.report.at("block"), nullptr, 16), paragraphs)
+        << "the block is not of the size meant";
+  }
+  if (t.from_least < 0) {
+    EXPECT_EQ(r.status(), 1);
+    EXPECT_EQ(r.errors, "stackmenu: not enough memory\r\n");
+    EXPECT_EQ(r.out, "");
+    return;
+  }
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(r.errors, "");
+  int stored = pushes - static_cast<int>(
+                            transcript::count(r.out, transcript::no_memory));
+  EXPECT_EQ(stored, static_cast<int>((paragraphs * 16 - DOS_STACK_ROOM - end) /
+                                     DOS_RECORD_BYTES));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, AtTheLeastMemory,
+    ::testing::Values(threshold{{"BlockAParagraphShort"}, -1, false},
+                      threshold{{"BlockOfTheLeast"}, 0, false},
+                      threshold{{"PspClaimsAParagraphShort"}, -1, true},
+                      threshold{{"PspClaimsTheLeast"}, 0, true}),
+    case_name());
+
 // An empty 160 KB floppy disk, FAT12, as DOS formats one: a boot sector with
 // the disk's parameters, two FATs of one sector and a root directory of
 // four; 313 clusters of one sector are left for files.
