@@ -571,9 +571,12 @@ TEST_P(AtTheLeastMemory, RunsFromItsParagraphOn) {
     std::snprintf(claim, sizeof claim, "END+%X", paragraphs);
     start = claim;
   } else {
-    checked_run probe = run_checked("4\n", "STACKMEN.COM", 0x400);
-    unsigned block = std::stoul(probe.report.at("block"), nullptr, 16);
-    hole = paragraphs + (0x400 - block);
+    static const unsigned taken_first = [] {
+      checked_run probe = run_checked("4\n", "STACKMEN.COM", 0x400);
+      return 0x400 - static_cast<unsigned>(
+                         std::stoul(probe.report.at("block"), nullptr, 16));
+    }();
+    hole = paragraphs + taken_first;
   }
   const int pushes = 100;
   std::string input;
