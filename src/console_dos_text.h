@@ -161,7 +161,10 @@ inline key_path path_of(bios_key ahead, bool enhanced_keyboard) {
 // held. With standard input from a file they are the keyboard's first
 // keys, and answer the first waits, one each, ahead of every key typed
 // after them. At the console, a key typed before the first line comes into
-// that line and is dropped from it, as every key is: so are these.
+// that line and is dropped from it, as every key is: so are these. (With
+// standard output not the screen there is no wait, and they are not put
+// back either: a program run after this one finds the buffer without
+// them.)
 class keys_before_start {
 public:
   static bool at_risk(bios_key head) { return head.code == 0x0000; }
