@@ -1,7 +1,9 @@
 /* STACKMEN.COM: one flat image that DOS loads at offset 100h of a segment
    of its own, the start-up code first. The free store and the stack take
    what the segment leaves above the image and its zeroed data (_end); the
-   whole of it must stay inside the segment's 64 KiB. */
+   whole of it must stay inside the segment's 64 KiB. The link collects the
+   garbage: every function and object is in a section of its own, and only
+   those that the start code reaches, and the constructors, are kept. */
 OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
@@ -10,7 +12,7 @@ SECTIONS
 {
   . = 0x100;
   .text : {
-    *(.text.start)
+    KEEP(*(.text.start))
     *(.text .text.*)
   }
   .rodata : { *(.rodata .rodata.*) }

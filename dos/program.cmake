@@ -13,8 +13,12 @@ set(DOS_RECORD_BYTES 24)
 # Less room than this for the free store, and the program refuses to run.
 set(DOS_LEAST_STORE 1024)
 set(dos_frame_limit 256)
+# Every function and object in a section of its own, so that the link keeps
+# only what is used (--gc-sections, below): what the runtime defines and
+# nothing calls takes no room from the records.
+set(dos_sections -ffunction-sections -fdata-sections)
 target_compile_options(stackmenu_core PRIVATE -fstack-usage
-                       -Wstack-usage=${dos_frame_limit})
+                       -Wstack-usage=${dos_frame_limit} ${dos_sections})
 
 # A DOS program of this project's, from its sources and the runtime.
 function(add_dos_program target name)
@@ -26,11 +30,12 @@ function(add_dos_program target name)
                              STACKMENU_DOS_LEAST_STORE=${DOS_LEAST_STORE})
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   target_compile_options(${target} PRIVATE -fstack-usage
-                         -Wstack-usage=${dos_frame_limit})
+                         -Wstack-usage=${dos_frame_limit} ${dos_sections})
   set_target_properties(${target} PROPERTIES OUTPUT_NAME ${name} SUFFIX .ELF
                         LINK_DEPENDS ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/com.ld)
   target_link_options(${target} PRIVATE
                       -Wl,-T,${CMAKE_CURRENT_FUNCTION_LIST_DIR}/com.ld
+                      -Wl,--gc-sections
                       -Wl,-Map,$<TARGET_FILE_DIR:${target}>/${name}.MAP)
   add_custom_command(TARGET ${target} POST_BUILD
                      COMMAND ${CMAKE_OBJCOPY} -O binary $<TARGET_FILE:${target}>

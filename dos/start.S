@@ -1,23 +1,29 @@
 /* The first instructions of STACKMEN.COM, at offset 100h, where DOS starts
    a .COM with CS, DS, ES and SS all on its one segment and the PSP at
    offset 0. A loader may start it otherwise, so DS and ES are set from CS
-   before anything else, and SS with the stack before anything uses it.
+   before anything else, and SS with the stack before anything uses it:
+   first a stack of a few words in the PSP's second half, whose command
+   line the program never reads, for the calls that decide whether the
+   program can run at all.
 
    Up to the verdict on the processor this is 8086 code only (no operand or
-   address size prefix, no 0Fh opcode, none of the 186's). First the
-   memory, with registers alone: DOS gave the program the block that starts
-   with its PSP. Its end is the lower of what the word at PSP:2 says and
-   what the memory control block right below the PSP says (its size, at
-   offset 3), so that a PSP that claims more than the block never takes
-   what lies above it; above 64 KiB, the end is the segment's. A PSP:2 that
-   is not above the PSP, or a block too small for the zeroed data, the
-   stack's room and a useful free store, is refused with a message and
-   status 1, on a stack of a few words in the PSP's second half, whose
-   command line the program never reads. Otherwise the stack goes to the
-   block's top, where the runtime keeps it, and everything else stays below
-   it: nothing is written outside the block. Then the processor: the
-   program is 386 code, and on anything older than a 386 it says so and
-   ends. */
+   address size prefix, no 0Fh opcode, none of the 186's). First DOS
+   itself: DOS 1 has no handles, no memory blocks and no exit status, and
+   answers the functions that it lacks with AL=0, its version (30h) among
+   them. Below DOS 2 the program says so through the call that DOS 1 has
+   for a message (09h, to the console) and ends through the exit that it
+   has (INT 20h, with CS on the PSP, as it is in a .COM). Then the memory,
+   with registers alone: DOS gave the program the block that starts with
+   its PSP. Its end is the lower of what the word at PSP:2 says and what
+   the memory control block right below the PSP says (its size, at offset
+   3), so that a PSP that claims more than the block never takes what lies
+   above it; above 64 KiB, the end is the segment's. A PSP:2 that is not
+   above the PSP, or a block too small for the zeroed data, the stack's
+   room and a useful free store, is refused with a message and status 1.
+   Otherwise the stack goes to the block's top, where the runtime keeps
+   it, and everything else stays below it: nothing is written outside the
+   block. Then the processor: the program is 386 code, and on anything
+   older than a 386 it says so and ends. */
         .code16
         .section .text.start, "ax"
         .globl _start
@@ -26,6 +32,13 @@ _start:
         movw    %ax, %ds
         movw    %ax, %es
         cld
+        movw    %ax, %ss                /* no interrupt before the next */
+        movw    $0x100, %sp
+        movb    $0x30, %ah              /* DOS's version, 0 from DOS 1 */
+        int     $0x21
+        cmpb    $2, %al
+        jb      old_dos
+        movw    %cs, %ax
         /* The block's end, in paragraphs past the PSP, into SI. */
         movw    0x2, %si                /* the paragraph past the block */
         subw    %ax, %si
@@ -82,13 +95,15 @@ refuse:
         int     $0x21
         mov     $0x4c01, %ax            /* end with status 1 */
         int     $0x21
-no_memory:
-        movw    %cs, %ax
-        movw    %ax, %ss                /* no interrupt before the next */
-        movw    $0x100, %sp
+no_memory:                              /* on the stack in the PSP */
         mov     $no_memory_message, %dx
         mov     $no_memory_message_end - no_memory_message, %cx
         jmp     refuse
+old_dos:
+        mov     $old_dos_message, %dx
+        mov     $0x09, %ah              /* a message, up to its $ */
+        int     $0x21
+        int     $0x20                   /* end */
 
         .globl  cpu_ok
 cpu_ok:
@@ -110,6 +125,8 @@ too_old_message_end:
 no_memory_message:
         .ascii  "stackmenu: not enough memory\r\n"
 no_memory_message_end:
+old_dos_message:
+        .ascii  "stackmenu: needs DOS 2.0 or later\r\n$"
 
         .data
         .p2align 2

@@ -60,6 +60,14 @@ result dos(unsigned short ax, unsigned short bx, unsigned short cx,
   return r;
 }
 
+// INT 21h with AH as given and nothing else: DOS's console input and its
+// status, which come back in AL.
+unsigned char dos_console(unsigned char ah) {
+  unsigned short ax = static_cast<unsigned short>(ah << 8);
+  asm volatile("int $0x21" : "+a"(ax) : : "memory", "cc");
+  return ax & 0xFF;
+}
+
 // INT 10h with AX, BX, CX and DX as given; returns AX, and BX in bx.
 unsigned short bios_video(unsigned short ax, unsigned short &bx,
                           unsigned short cx = 0, unsigned short dx = 0) {
@@ -78,6 +86,30 @@ unsigned short bios_video(unsigned short ax, unsigned short &bx,
 unsigned short bios_keyboard(unsigned short ax, bool &none) {
   asm volatile("int $0x16" : "+a"(ax), "=@ccz"(none) : : "memory", "cc");
   return ax;
+}
+
+// The key at the head of the BIOS's buffer, left there, through the
+// enhanced keyboard's service where there is one (the old one takes an
+// enhanced keyboard's own keys out of the buffer and throws them away);
+// false when the buffer is empty.
+bool key_ahead(bool enhanced, bios_key &key) {
+  bool none = true;
+  key.code = bios_keyboard(enhanced ? 0x1100 : 0x0100, none);
+  return !none;
+}
+
+// Takes the key at the head of the BIOS's buffer, waiting for one.
+bios_key take_bios_key(bool enhanced) {
+  bool ignored;
+  return {bios_keyboard(enhanced ? 0x1000 : 0x0000, ignored)};
+}
+
+// Waits for something to happen: the processor halts until the next
+// interrupt (a key's, or the clock's within 55 ms), so that the machine,
+// DOSBox or a multitasker rests meanwhile, as in the BIOS's own wait for a
+// key.
+void idle() {
+  asm volatile("sti\n\thlt" : : : "memory");
 }
 
 // A byte of the BIOS data area, at segment 40h.
@@ -163,9 +195,9 @@ bool write_handle(unsigned short h, const char *p, std::size_t n,
 // ---------------------------------------------------------------------------
 
 struct console_state {
-  bool in_console = false;         // standard input is the keyboard
   bool enhanced_keys = false;      // the BIOS reads the enhanced keyboard
   unsigned char attributes = 0x07; // the colours under the cursor at start
+  keys_before_start held;          // keys taken at start, for the waits
   dos_input input{false};          // what the bytes read are
 };
 
@@ -195,13 +227,20 @@ streams setup() {
   static char out[out_size];
   static unsigned char in[in_size];
   state = console_state();
-  unsigned short out_info = device_info(1), in_info = device_info(0);
-  state.in_console =
-      (in_info & (is_device | console_in)) == (is_device | console_in);
-  state.input = dos_input(state.in_console);
   // The BIOS data area says whether an enhanced keyboard is there (bit 4
   // of the byte at 96h), whose BIOS has the services that read its keys.
   state.enhanced_keys = (bios_data(0x96) & 0x10) != 0;
+  // Keys that the device queries below would lose are taken out of the
+  // BIOS's buffer first (console_dos_text.h says which, and what becomes
+  // of them).
+  for (bios_key head;
+       key_ahead(state.enhanced_keys, head) && state.held.at_risk(head);)
+    state.held.take(take_bios_key(state.enhanced_keys));
+  unsigned short out_info = device_info(1), in_info = device_info(0);
+  bool in_console =
+      (in_info & (is_device | console_in)) == (is_device | console_in);
+  state.input = dos_input(in_console);
+  state.held.input_is_console(in_console);
 
   streams s;
   s.terminal =
@@ -227,7 +266,15 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
       return 0; // a closed standard input reads as empty
     fail("standard input", r.ax);
   }
-  return state.input.take(buf, r.ax);
+  std::size_t kept = state.input.take(buf, r.ax);
+  if (state.input.inside_key()) {
+    // The key's second code, still DOS's: taken now, through the console
+    // input that gives it without echo, where DOS says that it holds one.
+    if (dos_console(0x0B) != 0)
+      dos_console(0x07);
+    state.input.key_taken();
+  }
+  return kept;
 }
 
 // The text goes out as it stands, in one write: its lines already end
@@ -252,34 +299,31 @@ void clear(output &out) {
   bios_video(0x0200, bx, 0, 0x0000);
 }
 
-// A key that sends two codes is taken whole (console_dos_text.h says when
-// DOS gives a second code). With standard input from a file, the key comes
+// One key, taken whole. With standard input from a file, the key comes
 // from the BIOS, whose enhanced service (10h) gives every key of that
-// keyboard, F11 and F12 among them, where the old one (00h) drops them; at
-// the console, from DOS's console input, and the key at the head of the
-// BIOS's buffer, looked at first through the same kind of service, says
-// what it is.
+// keyboard, F11 and F12 among them, where the old one (00h) drops them. At
+// the console, the wait waits until a key is at the head of the BIOS's
+// buffer, and looks at it there: it is taken as console_dos_text.h says,
+// through DOS's console input or, for a key that DOS's console may throw
+// away, from the BIOS.
 int wait_key(output &) {
-  bool none = true;
-  if (!state.in_console) {
-    // Standard input is a file: a key is the keyboard's, never the file's.
-    bios_key key{bios_keyboard(state.enhanced_keys ? 0x1000 : 0x0000, none)};
-    return key.getch_value();
+  if (state.held.answers_wait())
+    return no_char; // a key 0000h, taken at start
+  // With standard input from a file, a key is the keyboard's, never the
+  // file's.
+  if (state.input.console()) {
+    bios_key ahead{0};
+    while (!key_ahead(state.enhanced_keys, ahead))
+      idle();
+    key_path path = path_of(ahead, state.enhanced_keys);
+    if (path != key_path::bios) {
+      unsigned char c = dos_console(0x07);
+      if (path == key_path::dos_two_codes)
+        dos_console(0x07);
+      return c; // 00h is no_char, for a pair and for the key 0000h alike
+    }
   }
-  bios_key ahead{bios_keyboard(state.enhanced_keys ? 0x1100 : 0x0100, none)};
-  unsigned char c = dos(0x0700, 0, 0, 0).ax & 0xFF;
-  switch (after_first_code(c, !none, ahead)) {
-  case second_code::take:
-    dos(0x0700, 0, 0, 0);
-    break;
-  case second_code::take_if_waiting:
-    if ((dos(0x0B00, 0, 0, 0).ax & 0xFF) != 0)
-      dos(0x0700, 0, 0, 0);
-    break;
-  case second_code::none:
-    break;
-  }
-  return c; // 00h is no_char: a key that types none
+  return take_bios_key(state.enhanced_keys).getch_value();
 }
 
 } // namespace sys

@@ -1,7 +1,8 @@
 // What DOS gives the program: standard input from a file or typed at the
-// console, each case fed one read at a time, as DOS gives it; and what a
-// key that the BIOS holds is, and how many codes DOS's console input gives
-// for it.
+// console, each case fed one read at a time, as DOS gives it; what a key
+// that the BIOS holds is, and how the key wait at the console takes it;
+// and the keys typed before the program started that it holds for the
+// waits.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,10 +11,11 @@
 #include "console_dos_text.h"
 #include "named_case.h"
 
-using console::sys::after_first_code;
 using console::sys::bios_key;
 using console::sys::dos_input;
-using console::sys::second_code;
+using console::sys::key_path;
+using console::sys::keys_before_start;
+using console::sys::path_of;
 using testing_support::case_name;
 using testing_support::named_case;
 
@@ -76,45 +78,118 @@ INSTANTIATE_TEST_SUITE_P(File, DosInput, ::testing::Values(
     case_name());
 // clang-format on
 
+// A read that ends with a key's first code: the system takes the second,
+// which DOS still holds, and says so, and the next read is text from its
+// first byte. Left to the next read, the second code is dropped there.
+TEST(DosInput, ReadThatEndsInsideAKey) {
+  using namespace std::string_literals;
+  for (bool taken : {true, false}) {
+    SCOPED_TRACE(taken ? "taken by the system" : "left to the next read");
+    dos_input in(true);
+    std::string first = "3  \0"s, second = taken ? "4\r\n" : "K4\r\n";
+    std::size_t n =
+        in.take(reinterpret_cast<unsigned char *>(first.data()), first.size());
+    EXPECT_EQ(first.substr(0, n), "3  ");
+    EXPECT_TRUE(in.inside_key());
+    if (taken)
+      in.key_taken();
+    n = in.take(reinterpret_cast<unsigned char *>(second.data()),
+                second.size());
+    EXPECT_EQ(second.substr(0, n), "4\n");
+    EXPECT_FALSE(in.inside_key());
+  }
+}
+
 struct key : named_case {
-  unsigned short code;
+  unsigned short code; // as the enhanced keyboard's service shows it
   int getch_value;
-  bool pair; // DOS's console input gives 00h and the scan code
+  key_path path; // with an enhanced keyboard
 };
 
 class BiosKey : public ::testing::TestWithParam<key> {};
 
-TEST_P(BiosKey, IsACharacterOrAPair) {
-  bios_key k{GetParam().code};
-  EXPECT_EQ(k.getch_value(), GetParam().getch_value);
-  EXPECT_EQ(k.is_pair(), GetParam().pair);
-  EXPECT_EQ(after_first_code(0, true, k),
-            GetParam().pair ? second_code::take : second_code::none);
+// What a key returns, and how the wait takes it: a key that types a
+// character, and the key 0000h, as one code of DOS's console input; a key
+// that types none as two, 00h and its scan code; and a key that only the
+// enhanced keyboard makes, which DOS's console may throw away, from the
+// BIOS. Without an enhanced keyboard nothing is thrown away: every key
+// comes through DOS.
+TEST_P(BiosKey, ReturnsItsCharacterAndIsTakenWhole) {
+  const key &k = GetParam();
+  bios_key b{k.code};
+  EXPECT_EQ(b.getch_value(), k.getch_value);
+  EXPECT_EQ(path_of(b, true), k.path);
+  EXPECT_EQ(path_of(b, false),
+            b.is_pair() ? key_path::dos_two_codes : key_path::dos_one_code);
 }
+
+constexpr key_path one = key_path::dos_one_code, two = key_path::dos_two_codes,
+                   bios = key_path::bios;
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Keys, BiosKey, ::testing::Values(
-    key{{"Letter"}, 0x1E61, 'a', false},
-    key{{"Enter"}, 0x1C0D, '\r', false},
-    key{{"KeypadEnter"}, 0xE00D, '\r', false},
-    key{{"CodePageLetterE0"}, 0x00E0, 0xE0, false},
-    key{{"NoScanCode"}, 0x0000, 0, false},
-    key{{"Arrow"}, 0x4B00, 0, true},
-    key{{"GreyArrow"}, 0x48E0, 0, true},
-    key{{"F11"}, 0x8500, 0, true},
-    key{{"CtrlAt"}, 0x0300, 0, true}),
+    key{{"Letter"}, 0x1E61, 'a', one},
+    key{{"Enter"}, 0x1C0D, '\r', one},
+    key{{"Esc"}, 0x011B, 0x1B, one},
+    key{{"Backspace"}, 0x0E08, 0x08, one},
+    key{{"KeypadEnter"}, 0xE00D, '\r', one},
+    key{{"KeypadSlash"}, 0xE02F, '/', one},
+    key{{"CodePageLetterE0"}, 0x00E0, 0xE0, one},
+    key{{"NoScanCode"}, 0x0000, 0, one},
+    key{{"Arrow"}, 0x4B00, 0, two},
+    key{{"GreyArrow"}, 0x48E0, 0, two},
+    key{{"F1"}, 0x3B00, 0, two},
+    key{{"CtrlAt"}, 0x0300, 0, two},
+    key{{"AltQ"}, 0x1000, 0, two},
+    key{{"AltEquals"}, 0x8300, 0, two},
+    key{{"CtrlPgUpTheLastOldScanCode"}, 0x8400, 0, two},
+    key{{"F11"}, 0x8500, 0, bios},
+    key{{"F12"}, 0x8600, 0, bios},
+    key{{"ShiftF11"}, 0x8700, 0, bios},
+    key{{"CtrlF12"}, 0x8A00, 0, bios},
+    key{{"AltF12"}, 0x8C00, 0, bios},
+    key{{"CtrlUp"}, 0x8D00, 0, bios},
+    key{{"CtrlGreyUp"}, 0x8DE0, 0, bios},
+    key{{"CtrlTab"}, 0x9400, 0, bios},
+    key{{"AltGreyLeft"}, 0x9B00, 0, bios},
+    key{{"AltKeypadEnter"}, 0xA600, 0, bios},
+    key{{"AltEsc"}, 0x0100, 0, bios},
+    key{{"AltBackspace"}, 0x0E00, 0, bios},
+    key{{"AltOpenBracket"}, 0x1A00, 0, bios},
+    key{{"AltCloseBracket"}, 0x1B00, 0, bios},
+    key{{"AltSemicolon"}, 0x2700, 0, bios},
+    key{{"AltQuote"}, 0x2800, 0, bios},
+    key{{"AltBackquote"}, 0x2900, 0, bios},
+    key{{"AltBackslash"}, 0x2B00, 0, bios},
+    key{{"AltComma"}, 0x3300, 0, bios},
+    key{{"AltPeriod"}, 0x3400, 0, bios},
+    key{{"AltSlash"}, 0x3500, 0, bios},
+    key{{"AltKeypadStar"}, 0x3700, 0, bios},
+    key{{"AltKeypadMinus"}, 0x4A00, 0, bios},
+    key{{"KeypadFive"}, 0x4C00, 0, bios},
+    key{{"AltKeypadPlus"}, 0x4E00, 0, bios}),
     case_name());
 // clang-format on
 
-// A first code that is a character is the whole key, whatever was ahead;
-// 00h with no key ahead (it came during the wait) is a pair only where DOS
-// says that a second code waits.
-TEST(KeyWait, FirstCodeAndTheKeyAhead) {
-  EXPECT_EQ(after_first_code('4', true, bios_key{0x4B00}), second_code::none);
-  EXPECT_EQ(after_first_code('4', false, bios_key{0}), second_code::none);
-  EXPECT_EQ(after_first_code(0, false, bios_key{0}),
-            second_code::take_if_waiting);
-  EXPECT_EQ(after_first_code(0, true, bios_key{0x0534}), second_code::none);
+// The keys 0000h at the head of the BIOS's buffer at start, which DOSBox's
+// device query would throw away, and nothing else, are held; with input
+// from a file each answers one wait, the first ones; at the console none
+// does.
+TEST(KeysBeforeStart, HeldForTheWaitsWithInputFromAFile) {
+  EXPECT_TRUE(keys_before_start::at_risk(bios_key{0x0000}));
+  for (unsigned short other : {0x0300, 0x1E61, 0x00E0, 0x8500})
+    EXPECT_FALSE(keys_before_start::at_risk(bios_key{other})) << other;
+  for (bool console : {false, true}) {
+    SCOPED_TRACE(console ? "at the console" : "input from a file");
+    keys_before_start held;
+    EXPECT_FALSE(held.answers_wait());
+    held.take(bios_key{0});
+    held.take(bios_key{0});
+    held.input_is_console(console);
+    EXPECT_EQ(held.answers_wait(), !console);
+    EXPECT_EQ(held.answers_wait(), !console);
+    EXPECT_FALSE(held.answers_wait());
+  }
 }
 
 } // namespace

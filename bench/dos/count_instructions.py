@@ -9,8 +9,9 @@ as files, and counts the instructions it executes, by function; then runs
 TOOLS/FLOOR.COM on the same input, checks that it makes the same reads and
 writes and writes as many bytes, and counts its instructions too. A
 repeated string instruction counts once for each time it repeats, as
-DOSBox charges it a cycle each time. DOS is stood in for by this script:
-its calls take no instructions of the program's. Needs python3-unicorn.
+DOSBox charges it a cycle each time. DOS, and the BIOS's keyboard (with
+nothing typed), are stood in for by this script: their calls take no
+instructions of the program's. Needs python3-unicorn.
 """
 
 import bisect
@@ -27,6 +28,7 @@ SEGMENT = 0x1000  # where the program's PSP is
 TOP = 0x9FFF      # the paragraph past the program's block
 TRACE = 0x8000    # where the floor's record of calls lies
 CARRY = 0x0001
+ZERO = 0x0040
 
 
 class Dos:
@@ -40,6 +42,8 @@ class Dos:
         self.status = None
 
     def interrupt(self, uc, number, _):
+        if number == 0x16:
+            return self.keyboard(uc)
         if number != 0x21:
             raise RuntimeError("INT %02Xh is not stood in for" % number)
         ax = uc.reg_read(UC_X86_REG_AX)
@@ -61,6 +65,8 @@ class Dos:
                 self.stdout += data
             uc.reg_write(UC_X86_REG_AX, cx)
             self.calls.append((function, bx, cx))
+        elif function == 0x30:
+            uc.reg_write(UC_X86_REG_AX, 0x0005)  # DOS 5.0
         elif function == 0x44 and ax & 0xFF == 0:
             uc.reg_write(UC_X86_REG_DX, 0)  # a file, not a device
         elif function == 0x4C:
@@ -70,6 +76,15 @@ class Dos:
             raise RuntimeError("INT 21h function %02Xh is not stood in for"
                                % function)
         uc.reg_write(UC_X86_REG_EFLAGS, flags)
+
+    def keyboard(self, uc):
+        """INT 16h: the keyboard's buffer is empty, as nothing is typed."""
+        function = uc.reg_read(UC_X86_REG_AX) >> 8
+        if function not in (0x01, 0x11):
+            raise RuntimeError("INT 16h function %02Xh is not stood in for"
+                               % function)
+        flags = uc.reg_read(UC_X86_REG_EFLAGS)
+        uc.reg_write(UC_X86_REG_EFLAGS, flags | ZERO)
 
 
 def run(com, stdin, tail=b"", before=None):

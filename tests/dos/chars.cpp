@@ -8,10 +8,12 @@
 namespace {
 
 // Writes a character and its attribute at a cell of the text screen, in the
-// video memory at B800h.
+// video memory: at B000h in the monochrome mode (7, as the BIOS data area
+// says at 40:49h), at B800h in the others.
 void put_cell(unsigned row, unsigned col, unsigned char c, unsigned char attr) {
-  dos_calls::poke_word(0xB800,
-                       static_cast<unsigned short>((row * 80 + col) * 2),
+  unsigned short video =
+      dos_calls::peek_byte(0x40, 0x49) == 7 ? 0xB000 : 0xB800;
+  dos_calls::poke_word(video, static_cast<unsigned short>((row * 80 + col) * 2),
                        static_cast<unsigned short>(attr << 8 | c));
 }
 

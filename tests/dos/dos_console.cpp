@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -66,15 +67,26 @@ public:
                "-nolisten", "tcp", nullptr);
         _exit(127);
       }
-      for (int i = 0; i < 200 && !fs::exists(socket); ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid)
+      // The number is this Xvfb's once its lock file holds its pid and its
+      // socket is there: another's Xvfb, started on the same number at the
+      // same time, finds the lock taken and ends.
+      auto owned = [&] {
+        std::ifstream f(lock);
+        long holder = 0;
+        return f >> holder && holder == pid && fs::exists(socket);
+      };
+      bool ended = false;
+      for (int i = 0; i < 200 && !owned(); ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) {
+          ended = true;
           break;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
-      if (fs::exists(socket)) {
+      if (!ended && owned()) {
         pid_ = pid;
         name_ = name;
-      } else {
+      } else if (!ended) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
       }
@@ -171,7 +183,18 @@ image screenshot(const std::string &window) {
 
 constexpr int screen_rows = 25, screen_cols = 80;
 
+// The colour of a pixel: one of the 16, whose channels are 00h, 55h, AAh
+// and FFh, or as near as a machine's DAC of 6 bits a channel makes them
+// (A8h for AAh on machine=vgaonly).
 colour colour_of(std::uint32_t rgb) {
+  std::uint32_t exact = 0;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    int v = static_cast<int>(rgb >> shift & 0xFF), level = (v + 0x2A) / 0x55;
+    if (std::abs(v - level * 0x55) > 4)
+      return no_colour;
+    exact |= static_cast<std::uint32_t>(level * 0x55) << shift;
+  }
+  rgb = exact;
   static const std::uint32_t palette[16] = {
       0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA,
       0xAA5500, 0xAAAAAA, 0x555555, 0x5555FF, 0x55FF55, 0x55FFFF,
@@ -182,13 +205,14 @@ colour colour_of(std::uint32_t rgb) {
   return no_colour;
 }
 
-// The pixels of one cell, and which of them are of the colour c.
+// The pixels of one cell, and which of them are of the colour c (or, with
+// other, of any other colour).
 struct cell_pixels {
   std::vector<std::uint32_t> px;
-  std::string mask_of(std::uint32_t c) const {
+  std::string mask_of(std::uint32_t c, bool other = false) const {
     std::string m;
     for (std::uint32_t p : px)
-      m += p == c ? '1' : '0';
+      m += (p == c) != other ? '1' : '0';
     return m;
   }
 };
@@ -249,7 +273,7 @@ std::vector<std::string> dosbox_windows() {
   return ids;
 }
 
-const glyph_table &glyphs();
+const glyph_table &glyphs(const std::string &machine);
 
 } // namespace
 
@@ -266,15 +290,18 @@ std::string console_missing() {
 }
 
 dos_console::dos_console(std::vector<std::string> batch,
-                         std::vector<std::pair<std::string, std::string>> files)
-    : dos_console(batch, files, true) {}
+                         std::vector<std::pair<std::string, std::string>> files,
+                         const std::string &machine)
+    : dos_console(batch, files, machine, true) {}
 
 // Its window is the one that was not there before it started.
 dos_console::dos_console(std::vector<std::string> batch,
                          std::vector<std::pair<std::string, std::string>> files,
-                         bool learn_first) {
+                         const std::string &machine, bool learn_first)
+    : machine_(machine) {
   if (learn_first)
-    glyphs();
+    glyphs(machine);
+  box_.set_machine(machine);
   const std::string &x = display().name();
   for (const auto &[name, bytes] : files)
     box_.put(name, bytes);
@@ -346,12 +373,17 @@ dos_screen read_screen(const std::vector<image> &frames,
   return s;
 }
 
-// The glyphs, read once off the screen that CHARS.COM shows: character c
-// at row c / 32, column c % 32, grey on black.
-const glyph_table &glyphs() {
-  static const glyph_table table = [] {
-    glyph_table t;
-    dos_console chars({"CHARS.COM"}, {}, false);
+// The glyphs of a machine's font, read once off the screen that CHARS.COM
+// shows there: character c at row c / 32, column c % 32, grey (in the
+// machine's own shade) on black.
+const glyph_table &glyphs(const std::string &machine) {
+  static std::map<std::string, glyph_table> tables;
+  auto known = tables.find(machine);
+  if (known != tables.end())
+    return known->second;
+  glyph_table t;
+  {
+    dos_console chars({"CHARS.COM"}, {}, machine, false);
     image img;
     // Drawn once the last character that shows anything is there: FEh, a
     // small square.
@@ -373,20 +405,19 @@ const glyph_table &glyphs() {
         order += static_cast<char>(c);
     for (char ch : order) {
       unsigned char c = static_cast<unsigned char>(ch);
-      std::string m = pixels_of(img, c / 32, c % 32).mask_of(0xAAAAAA);
+      std::string m = pixels_of(img, c / 32, c % 32).mask_of(0x000000, true);
       t.emplace(m, c); // the first character of a look keeps it
     }
     chars.key("space");
     chars.finish();
-    return t;
-  }();
-  return table;
+  }
+  return tables.emplace(machine, std::move(t)).first->second;
 }
 
 } // namespace
 
 dos_screen dos_console::screen(bool cursor) {
-  const glyph_table &table = glyphs();
+  const glyph_table &table = glyphs(machine_);
   std::vector<image> frames = {screenshot(window_)};
   for (int i = 1; cursor && i < 8; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(120));

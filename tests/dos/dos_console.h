@@ -63,12 +63,14 @@ std::string console_missing();
 
 class dos_console {
 public:
-  // Runs the batch in a DOSBox window, and returns once the window is
-  // there. A DOSBox that cannot open the display at start (as happens now
-  // and then under load) is started again.
+  // Runs the batch in a DOSBox window of the machine (DOSBox's machine
+  // setting), and returns once the window is there. A DOSBox that cannot
+  // open the display at start (as happens now and then under load) is
+  // started again. The screen is read by the glyphs of that machine's font.
   explicit dos_console(
       std::vector<std::string> batch,
-      std::vector<std::pair<std::string, std::string>> files = {});
+      std::vector<std::pair<std::string, std::string>> files = {},
+      const std::string &machine = "svga_s3");
   ~dos_console();
 
   // As typed at the keyboard, a key each delay_ms.
@@ -92,13 +94,13 @@ public:
   const std::string &window() const { return window_; }
 
   // With learn_first false, the screen cannot be read yet: for the one
-  // console that shows the glyphs to learn.
+  // console of each machine that shows the glyphs to learn.
   dos_console(std::vector<std::string> batch,
               std::vector<std::pair<std::string, std::string>> files,
-              bool learn_first);
+              const std::string &machine, bool learn_first);
 
 private:
-  std::string window_;
+  std::string window_, machine_;
   dosbox box_;
 };
 

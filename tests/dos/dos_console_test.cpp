@@ -3,12 +3,15 @@
 // take, and how the program ends.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string>
 #include <thread>
 
 #include "dos_console.h"
 #include "dosbox.h"
+#include "named_case.h"
 #include "transcript.h"
 
 using namespace testing_support;
@@ -213,6 +216,29 @@ TEST_F(Console, LineThatFillsTheReadEndsAtItsCarriageReturn) {
   EXPECT_TRUE(exits_with_zero(c));
 }
 
+// A typed line that fills the whole read and ends with the first code of a
+// key (the choice 3, 510 blanks and Left: DOSBox keeps the arrow's scan
+// code for the next read): the listing's wait still waits for a key, and
+// the line after it is read whole, its first character too.
+TEST_F(Console, LineThatFillsTheReadWithAKeyLeavesNothingPending) {
+  dos_console c(program());
+  ASSERT_TRUE(shows_menu(c));
+  c.type("1 abc\n");
+  ASSERT_TRUE(shows_menu(c));
+  c.type("3" + std::string(510, ' '), 12);
+  c.key("Left");
+  const std::vector<std::string> listing = {"", "abc"};
+  ASSERT_TRUE(holds(c, listing)) << "the key's scan code answered the wait";
+  c.key("x");
+  ASSERT_TRUE(shows_menu(c));
+  c.type("3\n");
+  ASSERT_TRUE(holds(c, listing)) << "the 3 of the next line was dropped";
+  c.key("x");
+  ASSERT_TRUE(shows_menu(c));
+  c.type("4\n");
+  EXPECT_TRUE(exits_with_zero(c));
+}
+
 // Ctrl-Z and Enter at the start of a typed line end the input: the
 // program ends with status 0, as at choice 4.
 TEST_F(Console, CtrlZAtTheStartOfALineEndsTheInput) {
@@ -222,5 +248,146 @@ TEST_F(Console, CtrlZAtTheStartOfALineEndsTheInput) {
   c.key("Return");
   EXPECT_TRUE(exits_with_zero(c));
 }
+
+// ---------------------------------------------------------------------------
+// Every key, on every machine
+// ---------------------------------------------------------------------------
+
+// The keys put in the BIOS's buffer ahead of the program, as the BIOS
+// keeps them (the Alt keys that only the enhanced keyboard makes with F0h
+// below their scan code), each after the choice 3 and Enter so that it
+// falls to the listing's wait: keys that type a character or none, the key
+// 0000h, and every key that only the enhanced keyboard makes.
+const char *const keys_ahead[] = {
+    // A character, and keys of every keyboard
+    "2D78", "011B", "2E03", "E00D", "0000", "4800", "48E0", "3B00", "0300",
+    "1000", "8400",
+    // F11 and F12, with Shift, Ctrl and Alt
+    "8500", "8600", "8700", "8800", "8900", "8A00", "8B00", "8C00",
+    // Ctrl with the arrows, Ins, Del, Tab and the keypad
+    "8D00", "8DE0", "91E0", "92E0", "93E0", "9400", "9500", "9600",
+    // Alt with the grey keys, Tab and the keypad's / and Enter
+    "9700", "9800", "9900", "9B00", "9D00", "9F00", "A000", "A100", "A200",
+    "A300", "A400", "A500", "A600",
+    // Marked F0h: Alt with Esc, Backspace, [ ] ; ' ` \ , . / and the
+    // keypad's * - +, and the keypad's 5
+    "01F0", "0EF0", "1AF0", "1BF0", "27F0", "28F0", "29F0", "2BF0", "33F0",
+    "34F0", "35F0", "37F0", "4AF0", "4CF0", "4EF0"};
+
+// The keys typed at the listing's wait, with xdotool, one of each kind: an
+// ordinary key, an arrow and Ctrl-C, then keys that only the enhanced
+// keyboard makes, with a scan code above 84h and marked F0h. (DOSBox keeps
+// Ctrl-F11, Ctrl-F12 and Alt-F12 for itself, and on machine=cga Alt-F11
+// too; those are among the keys put in the buffer above.)
+const char *const keys_typed[] = {
+    "x",        "Up",           "ctrl+c",        "F11",
+    "F12",      "shift+F12",    "ctrl+Up",       "ctrl+Tab",
+    "alt+Left", "alt+KP_Enter", "alt+BackSpace", "KP_Begin"};
+
+// A machine that DOSBox emulates, and the keys of those typed that its
+// keyboard does not make.
+struct machine : named_case {
+  std::vector<std::string> not_made;
+};
+
+// The machines, whose BIOS and DOS console read the keyboard differently:
+// on cga, hercules, tandy and pcjr DOS's console takes keys through the
+// old service, which throws away every key that only the enhanced keyboard
+// makes. DOSBox's PCjr keyboard drops the prefix of the enhanced keyboard's
+// own keys, so that Alt with the keypad's Enter is Alt with Enter, which
+// makes no key.
+class KeysOnEveryMachine : public ::testing::TestWithParam<machine> {
+protected:
+  void SetUp() override {
+    std::string missing = console_missing();
+    if (!missing.empty())
+      GTEST_SKIP() << missing;
+  }
+};
+
+// Each key answers one wait, whole, whether it was typed ahead of the
+// program (four to a run of it: the buffer holds 15 keys) or typed at the
+// wait: had a key been thrown away, the next key would answer the wait in
+// its place and the program would wait on; had a code of it been left
+// over, the next choice would not read as a number and would not list.
+TEST_P(KeysOnEveryMachine, EveryKeyAnswersOneWait) {
+  const machine &m = GetParam();
+  std::vector<std::string> batch;
+  const std::size_t keys = std::size(keys_ahead), runs = (keys + 3) / 4;
+  for (std::size_t run = 0; run < runs; ++run) {
+    std::string stuffed = "KEYS.COM";
+    for (std::size_t k = run * 4; k < keys && k < run * 4 + 4; ++k)
+      stuffed += std::string(" 0433 1C0D ") + keys_ahead[k];
+    batch.push_back(stuffed + " 0534 1C0D");
+    for (const std::string &line : run_recording_status(
+             "STACKMEN.COM", "A" + std::to_string(run) + ".TXT"))
+      batch.push_back(line);
+    batch.push_back("KEYS.COM ? >> AHEAD.TXT");
+  }
+  for (const std::string &line : program())
+    batch.push_back(line);
+  batch.push_back("KEYS.COM ? > LEFT.TXT");
+  dos_console c(batch, {}, m.name);
+
+  // The runs with keys typed ahead, one line each in AHEAD.TXT.
+  auto runs_done = [&] {
+    std::string lines = c.box().get("AHEAD.TXT");
+    return static_cast<std::size_t>(
+        std::count(lines.begin(), lines.end(), '\n'));
+  };
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(40);
+  while (runs_done() < runs && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::size_t done = runs_done();
+  ASSERT_EQ(done, runs) << "a wait went on waiting, with the keys ahead from "
+                        << keys_ahead[std::min(done, runs - 1) * 4] << " on:\n"
+                        << c.screen().text();
+  for (std::size_t run = 0; run < runs; ++run)
+    EXPECT_EQ(recorded_status(c.box().get("A" + std::to_string(run) + ".TXT")),
+              0)
+        << "the run with the keys ahead from " << keys_ahead[run * 4];
+  std::string all_taken;
+  for (std::size_t run = 0; run < runs; ++run)
+    all_taken += "no keys left\r\n";
+  EXPECT_EQ(c.box().get("AHEAD.TXT"), all_taken)
+      << "a key was left over, typed ahead";
+
+  // Keys typed at the wait.
+  ASSERT_TRUE(shows_menu(c));
+  c.type("1 w\n");
+  ASSERT_TRUE(shows_menu(c));
+  const std::vector<std::string> listing = {"", "w"};
+  c.type("3\n");
+  ASSERT_TRUE(holds(c, listing));
+  c.key("x");
+  auto shown = [&](const std::vector<std::string> &rows) {
+    return c.wait_for([&](const dos_screen &s) { return shows(s, rows); },
+                      std::chrono::seconds(8));
+  };
+  for (const char *key : keys_typed) {
+    if (std::find(m.not_made.begin(), m.not_made.end(), key) !=
+        m.not_made.end())
+      continue;
+    SCOPED_TRACE(key);
+    ASSERT_TRUE(shown(menu_rows)) << c.screen().text();
+    c.type("3\n");
+    ASSERT_TRUE(shown(listing)) << "a code of the key before was left over:\n"
+                                << c.screen().text();
+    c.key(key);
+    ASSERT_TRUE(shown(menu_rows)) << "the wait went on waiting:\n"
+                                  << c.screen().text();
+  }
+  c.type("4\n");
+  EXPECT_TRUE(exits_with_zero(c));
+  EXPECT_EQ(c.box().get("LEFT.TXT"), "no keys left\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Machines, KeysOnEveryMachine,
+    ::testing::Values(machine{{"cga"}, {}}, machine{{"hercules"}, {}},
+                      machine{{"tandy"}, {}},
+                      machine{{"pcjr"}, {"alt+KP_Enter"}}, machine{{"ega"}, {}},
+                      machine{{"vgaonly"}, {}}, machine{{"svga_s3"}, {}}),
+    case_name());
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -365,19 +366,25 @@ TEST(Stack, StaysWellInsideItsRoom) {
 
 // Each key answers one wait whole, with input from a file (the key waits
 // read the BIOS): F11 and F12, which only the enhanced keyboard's service
-// gives, and 0000h, which the BIOS leaves for Ctrl-Break. Four listings
-// take the four keys, and none is left over.
+// gives, and 0000h, which the BIOS leaves for Ctrl-Break, in the middle
+// and first, at the head of the buffer when the program starts, where
+// DOSBox's console throws it away when the program asks what its handles
+// are. Each listing takes one key, and none is left over.
 TEST(Keys, EveryKeyAnswersOneWaitWithInputFromAFile) {
-  dosbox box;
-  box.put("IN.TXT", "3\n3\n3\n3\n4\n");
-  std::vector<std::string> batch = {"KEYS.COM 8500 8600 0000 2D78"};
-  for (const std::string &line :
-       run_recording_status("STACKMEN.COM < IN.TXT", "ST.TXT"))
-    batch.push_back(line);
-  batch.push_back("KEYS.COM ? > LEFT.TXT");
-  ASSERT_TRUE(box.run(batch)) << "a wait went on waiting";
-  EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
-  EXPECT_EQ(box.get("LEFT.TXT"), "no keys left\r\n");
+  for (std::string keys : {"8500 8600 0000 2D78", "0000 0000 8500 2D78"}) {
+    SCOPED_TRACE(keys);
+    dosbox box;
+    box.put("IN.TXT", "3\n3\n3\n3\n4\n");
+    std::vector<std::string> batch = {"KEYS.COM " + keys};
+    for (const std::string &line :
+         run_recording_status("STACKMEN.COM < IN.TXT", "ST.TXT"))
+      batch.push_back(line);
+    batch.push_back("KEYS.COM ? > LEFT.TXT");
+    ASSERT_TRUE(box.run(batch, std::chrono::seconds(10)))
+        << "a wait went on waiting";
+    EXPECT_EQ(recorded_status(box.get("ST.TXT")), 0);
+    EXPECT_EQ(box.get("LEFT.TXT"), "no keys left\r\n");
+  }
 }
 
 struct typed_ahead : named_case {
@@ -392,7 +399,8 @@ class KeysTypedAhead : public ::testing::TestWithParam<typed_ahead> {};
 // the BIOS's buffer says before the wait takes it. Had a wait taken the
 // next key as a second code, the choice after it would be lost and the
 // program would wait for ever; a line with 0000h in it is a line of its
-// text alone. The program's screen is DOSBox's, unseen.
+// text alone, the first line too, whose 0000h was there before the program
+// started. The program's screen is DOSBox's, unseen.
 TEST_P(KeysTypedAhead, EachKeyAnswersOneWait) {
   dosbox box;
   std::vector<std::string> batch = {"KEYS.COM " + GetParam().keys};
@@ -412,7 +420,9 @@ INSTANTIATE_TEST_SUITE_P(
                       typed_ahead{{"TwoWaitsEachAnsweredByNoScanCodeKey"},
                                   "0433 1C0D 0000 0433 1C0D 0000 0534 1C0D"},
                       typed_ahead{{"AKeyForTheWaitThenNoScanCodeKeysInALine"},
-                                  "0433 1C0D 0433 1C0D 0000 0000 0534 1C0D"}),
+                                  "0433 1C0D 0433 1C0D 0000 0000 0534 1C0D"},
+                      typed_ahead{{"NoScanCodeKeyFirstIsPartOfTheFirstLine"},
+                                  "0000 0433 1C0D 0000 0534 1C0D"}),
     case_name());
 
 struct typed_line : named_case {
@@ -495,6 +505,111 @@ TEST(Start, IsEightySixCodeUpToTheVerdictOnTheProcessor) {
   }
   EXPECT_GT(instructions, 10) << code;
 }
+
+// On a DOS before 2.0 the program says that it needs a later one and ends,
+// writing nothing else, through what DOS 1 has: its message call (09h) and
+// its exit (INT 20h), which a later DOS reports as status 0. Run under
+// DOS1.COM, INT 21h answers as DOS 1's does, AL=0 for every function that
+// DOS 1 lacks; under DOSBox's own VER SET 1 0, only the version is DOS
+// 1's. A program that asked DOS 1 for a call it lacks would run on past
+// its exit, and DOSBox would stall.
+TEST(Start, RefusesADosBeforeTwo) {
+  dosbox box;
+  std::vector<std::string> batch =
+      run_recording_status("DOS1.COM STACKMEN.COM > OUT1.TXT", "ST1.TXT");
+  batch.push_back("VER SET 1 0");
+  for (const std::string &line :
+       run_recording_status("STACKMEN.COM > OUT2.TXT", "ST2.TXT"))
+    batch.push_back(line);
+  ASSERT_TRUE(box.run(batch, std::chrono::seconds(10))) << "the program ran on";
+  for (const char *n : {"1", "2"}) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(box.get(std::string("OUT") + n + ".TXT"),
+              "stackmenu: needs DOS 2.0 or later\r\n");
+    EXPECT_EQ(recorded_status(box.get(std::string("ST") + n + ".TXT")), 0);
+  }
+}
+
+// The end of the program's zeroed data, from its symbols; 0 when not found.
+unsigned data_end() {
+  std::string elf = STACKMEN_COM;
+  elf.replace(elf.size() - 4, 4, ".ELF");
+  auto symbols = testing_support::run_command({"nm", elf}).out;
+  std::smatch m;
+  if (!std::regex_search(symbols, m, std::regex("([0-9a-f]+) [A-Za-z] _end\n")))
+    return 0;
+  return static_cast<unsigned>(std::stoul(m[1].str(), nullptr, 16));
+}
+
+struct threshold : named_case {
+  int from_least; // paragraphs, from the least the program runs in
+  bool by_psp;    // the block's end as its PSP claims it, in a larger hole
+};
+
+class AtTheLeastMemory : public ::testing::TestWithParam<threshold> {};
+
+// The least memory the program runs in, in paragraphs past its PSP, is the
+// end of its zeroed data, the stack's room and the least free store that
+// it takes for useful, rounded up to a whole paragraph. At that very
+// paragraph, and one below it: in a block of that size, whose end both its
+// PSP and its control block give (the hole is larger by what DOS takes of
+// it first, the program's environment, measured in a hole of 16 KiB), and
+// in a larger block whose PSP claims that it ends there. Below it the
+// program says that there is not enough memory; at it, it runs, and the
+// free store between its zeroed data and the stack's room holds as many
+// records as fit in it.
+TEST_P(AtTheLeastMemory, RunsFromItsParagraphOn) {
+  const threshold &t = GetParam();
+  unsigned end = data_end();
+  ASSERT_GT(end, 0u) << "no _end in the program's symbols";
+  unsigned least = (end + DOS_STACK_ROOM + DOS_LEAST_STORE + 15) / 16;
+  unsigned paragraphs = least + t.from_least;
+  unsigned hole = 0x1100;
+  std::string start;
+  if (t.by_psp) {
+    char claim[16];
+    std::snprintf(claim, sizeof claim, "END+%X", paragraphs);
+    start = claim;
+  } else {
+    static const unsigned taken_first = [] {
+      checked_run probe = run_checked("4\n", "STACKMEN.COM", 0x400);
+      return 0x400 - static_cast<unsigned>(
+                         std::stoul(probe.report.at("block"), nullptr, 16));
+    }();
+    hole = paragraphs + taken_first;
+  }
+  const int pushes = 100;
+  std::string input;
+  for (int i = 1; i <= pushes; ++i)
+    input += "1 " + word(i) + "\n";
+  input += "3\n4\n";
+  checked_run r = run_checked(input, "STACKMEN.COM", hole, start);
+  EXPECT_TRUE(r.left_memory_as_it_was());
+  if (!t.by_psp) {
+    ASSERT_EQ(std::stoul(r.report.at("block"), nullptr, 16), paragraphs)
+        << "the block is not of the size meant";
+  }
+  if (t.from_least < 0) {
+    EXPECT_EQ(r.status(), 1);
+    EXPECT_EQ(r.errors, "stackmenu: not enough memory\r\n");
+    EXPECT_EQ(r.out, "");
+    return;
+  }
+  EXPECT_EQ(r.status(), 0);
+  EXPECT_EQ(r.errors, "");
+  int stored = pushes - static_cast<int>(
+                            transcript::count(r.out, transcript::no_memory));
+  EXPECT_EQ(stored, static_cast<int>((paragraphs * 16 - DOS_STACK_ROOM - end) /
+                                     DOS_RECORD_BYTES));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Memory, AtTheLeastMemory,
+    ::testing::Values(threshold{{"BlockAParagraphShort"}, -1, false},
+                      threshold{{"BlockOfTheLeast"}, 0, false},
+                      threshold{{"PspClaimsAParagraphShort"}, -1, true},
+                      threshold{{"PspClaimsTheLeast"}, 0, true}),
+    case_name());
 
 // An empty 160 KB floppy disk, FAT12, as DOS formats one: a boot sector with
 // the disk's parameters, two FATs of one sector and a root directory of

@@ -83,9 +83,9 @@ bool dosbox::has(const std::string &name) const {
   return fs::exists(dir_ + "/" + name);
 }
 
-// The configuration: no sound, as fast as the host allows (or as fast as
-// set), drive C on the folder, and the batch run from there as the last
-// thing DOSBox does.
+// The configuration: the machine set, no sound, as fast as the host allows
+// (or as fast as set), drive C on the folder, and the batch run from there as
+// the last thing DOSBox does.
 void dosbox::write_config(const std::vector<std::string> &batch, bool window) {
   std::string bat = "@echo off\r\n";
   for (const std::string &line : batch)
@@ -97,7 +97,7 @@ void dosbox::write_config(const std::vector<std::string> &batch, bool window) {
                     "windowresolution=original\n"
                   : "")
        << "[render]\naspect=false\nscaler=none\n"
-       << "[dosbox]\nmachine=svga_s3\nmemsize=16\n"
+       << "[dosbox]\nmachine=" << machine_ << "\nmemsize=16\n"
        << "[cpu]\ncore=normal\ncycles=" << cycles_ << "\n"
        << "[mixer]\nnosound=true\n"
        << "[speaker]\npcspeaker=false\n"

@@ -25,6 +25,11 @@ public:
   // unless set here ("fixed 20000" for a speed that does not depend on the
   // host's, as a benchmark wants).
   void set_cycles(const std::string &cycles) { cycles_ = cycles; }
+  // The machine that DOSBox emulates, its machine setting: "svga_s3"
+  // unless set here ("cga", "hercules", "tandy", "pcjr", "ega", "vgaonly",
+  // ...), which decides what the BIOS does with the keyboard and the screen
+  // and how DOS's console reads the keys.
+  void set_machine(const std::string &machine) { machine_ = machine; }
 
   // Files on drive C, by their DOS names.
   void put(const std::string &name, const std::string &bytes);
@@ -41,8 +46,9 @@ public:
       std::chrono::seconds stall = std::chrono::seconds(20));
 
   // Starts the batch in a window on the X display, and returns at once.
-  // The window is 720x400, one 9x16 cell a character of the 80x25 screen,
-  // with nothing drawn around it. finish() waits for DOSBox to end.
+  // The window is the text screen's pixels as the machine draws them (on
+  // svga_s3 720x400, one 9x16 cell a character of the 80x25 screen), with
+  // nothing drawn around it. finish() waits for DOSBox to end.
   ::testing::AssertionResult start_window(const std::vector<std::string> &batch,
                                           const std::string &display);
   ::testing::AssertionResult finish(std::chrono::seconds limit);
@@ -57,6 +63,7 @@ private:
 
   std::string dir_;
   std::string cycles_ = "max";
+  std::string machine_ = "svga_s3";
   int pid_ = -1;
 };
 
