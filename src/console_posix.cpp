@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <initializer_list>
 
 #include <err.h>
@@ -31,9 +32,9 @@
 #include <term.h>
 
 #include "console.h"
+#include "console_layout.h"
 #include "console_posix_input.h"
 #include "console_posix_keys.h"
-#include "console_posix_screen.h"
 #include "console_posix_signals.h"
 
 namespace console {
@@ -41,16 +42,12 @@ namespace sys {
 
 namespace {
 
-class key_wait;
-
 // Everything the console learns at start and keeps. setup() makes it afresh,
 // so that calling setup() again starts the streams afresh. The signal
-// handler's flags are apart, below.
+// handlers' flags are apart, below.
 struct console_state {
-  bool in_terminal = false; // standard input is a terminal
-  bool echoes = false;      // standard input is the screen's own terminal,
-                            // which echoes what is typed on it
-  bool echoctl = false;     // and echoes controls as ^X
+  bool in_terminal = false;  // standard input is a terminal
+  bool out_terminal = false; // standard output is one, a screen to repaint
   // What a character is on the terminal, for its keys as for its text.
   charset::rule text = charset::rule::utf8();
   // The clear, from the terminal's description as loaded at start; null
@@ -65,17 +62,10 @@ struct console_state {
   // there is none.
   int tty = -2;
   signal_list signals;
-  key_wait *changed_mode = nullptr; // the modes to put back on an error
-  // What the screen shows, kept where standard output is a terminal. The
-  // first unrecorded bytes of the next write are those up to and with the
-  // last clear, which the screen no longer shows; cleared says that the
-  // next write takes a clear to the screen.
-  bool records = false;
-  screen_record screen;
-  std::size_t unrecorded = 0;
-  bool cleared = false;
-  // Lines taken ahead of key waits, which the line reads take first.
-  typed_lines typed;
+  // Lines taken ahead of key waits, which the line reads take first; and
+  // keys typed at a wait where they are only keys, which the waits that
+  // follow take first.
+  typed_text typed, keys;
 };
 
 console_state state;
@@ -84,7 +74,19 @@ console_state state;
 // Low-level I/O
 // ---------------------------------------------------------------------------
 
-void restore_terminal();
+// The terminal that a key wait has in single-key mode, and the modes to put
+// back on it, for every way out of the wait: the key, an error that ends
+// the program, and a signal. -1 when none is.
+volatile sig_atomic_t raw_fd = -1;
+termios raw_saved{};
+
+// Puts back the modes found when the wait began.
+void restore_terminal() {
+  int fd = raw_fd;
+  raw_fd = -1;
+  if (fd >= 0 && ::tcsetattr(fd, TCSANOW, &raw_saved) != 0)
+    warn("cannot restore the terminal's modes");
+}
 
 // Ends the program with status 1 and a message in one line, "stackmenu:
 // what: reason", the reason in the system's words for errno. A terminal
@@ -182,9 +184,7 @@ void load_clear() {
 }
 
 // Puts the terminal's clear into out. A terminal that has no clear (a
-// hardcopy or dumb terminal) gets nothing. What is buffered up to and with
-// it never reaches the record of the screen, and the write that takes it
-// to the screen is told that a clear went with it.
+// hardcopy or dumb terminal) gets nothing.
 void put_clear(output &out) {
   if (state.clear_expands && state.clear_cap != nullptr) {
     state.clear_out = &out;
@@ -192,32 +192,33 @@ void put_clear(output &out) {
   } else if (state.clear_cap != nullptr) {
     out.write(ansi_clear, sizeof ansi_clear - 1);
   }
-  state.unrecorded = out.buffered();
-  state.cleared = true;
 }
 
 // ---------------------------------------------------------------------------
-// The record of the screen
+// Repaint
 // ---------------------------------------------------------------------------
-
-// The screen's size in rows and columns, as far as it can be learnt.
-winsize screen_size() {
-  winsize w{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_row == 0)
-    return {24, 80, 0, 0};
-  return w;
-}
 
 // Draws the screen again, for a program that was stopped while the shell
-// wrote over it: clears it and writes the last screenful of the record,
-// which is a short write that adds no copies to the terminal's scrollback.
+// wrote over it: the clear, then the last screenful of what the dialogue
+// says the screen shows (console.h), on the screen's rows and columns as
+// the terminal counts them, in one write, which adds no copies of a long
+// listing to the terminal's scrollback. What the terminal echoed of the
+// lines typed meanwhile is no part of it.
 void repaint(output &out) {
   out.flush();
-  winsize w = screen_size();
-  state.screen.keep_screenful(w.ws_row, w.ws_col);
+  winsize w{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 ||
+      w.ws_col == 0)
+    w = {24, 80, 0, 0};
   put_clear(out);
+  draw_last_screenful(
+      w.ws_row, w.ws_col, state.text,
+      [](char32_t c) {
+        int n = ::wcwidth(static_cast<wchar_t>(c));
+        return n < 0 ? 1 : n; // unprintable, as terminals show it
+      },
+      [&out](const char *p, std::size_t n) { out.write(p, n); });
   out.flush();
-  write_all(state.screen.text(), state.screen.size());
 }
 
 // ---------------------------------------------------------------------------
@@ -419,12 +420,10 @@ bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
 
 // Takes the lines typed ahead on standard input, which a key wait is about
 // to read a key from, into those kept for the line reads, as the rules of
-// console_posix_input.h say, with the wait's signals let through. shown:
-// the program had the screen while they were typed, and the echo of those
-// typed since the last clear stands on it. With no memory left for them,
-// the program ends with a message rather than lose a line unsaid. False
-// when a signal cut it short.
-bool take_typed_lines(int fd, bool shown, signal_takeover &signals) {
+// console_posix_input.h say, with the wait's signals let through. With no
+// memory left for them, the program ends with a message rather than lose a
+// line unsaid. False when a signal cut it short.
+bool take_typed_lines(int fd, signal_takeover &signals) {
   auto wait = [&](int ms) {
     pollfd p{fd, POLLIN, 0};
     timespec limit{ms / 1000, (ms % 1000) * 1000000L};
@@ -433,13 +432,8 @@ bool take_typed_lines(int fd, bool shown, signal_takeover &signals) {
   };
   auto read = [&](char *at, std::size_t room) {
     ssize_t got = signals.read_through(fd, at, room);
-    drain_read r{got, got < 0 && errno == EINTR, got < 0 && errno == EAGAIN};
-    std::size_t n = got > 0 ? static_cast<std::size_t>(got) : 0;
-    if (shown && state.echoes)
-      state.screen.add_typed(at, n, state.echoctl);
-    else
-      state.screen.skip_typed(n);
-    return r;
+    return drain_read{got, got < 0 && errno == EINTR,
+                      got < 0 && errno == EAGAIN};
   };
   drained result = drain(state.typed, wait, read);
   if (result == drained::no_memory) {
@@ -447,6 +441,14 @@ bool take_typed_lines(int fd, bool shown, signal_takeover &signals) {
     fail("lines typed ahead");
   }
   return result != drained::cut;
+}
+
+// Keeps p[0..n) after what kept holds, or ends the program with a message.
+void keep_typed(typed_text &kept, const unsigned char *p, std::size_t n) {
+  if (!kept.append(p, n)) {
+    errno = ENOMEM;
+    fail("lines typed ahead");
+  }
 }
 
 // One key wait on terminal fd: its signals taken over, then single-key
@@ -466,60 +468,61 @@ public:
   // wait, and the modes are no longer its own to put back). False when the
   // terminal cannot be had.
   bool take(bool resumed = false) {
-    raw_ = false;
-    state.changed_mode = nullptr;
+    leave();
     bool waited = false;
     if (!claim_foreground(fd_, signals_, waited))
       return false;
     if (!resumed)
       known_ = ::tcgetattr(fd_, &saved_) == 0;
-    if (!enter(!waited && !resumed))
+    if (!enter())
       return false;
     if (waited || resumed)
       repaint(out_);
     return true;
   }
 
-  // Reads one byte, waiting at most timeout_ms (forever when negative).
-  // Returns the byte, or -1 when none came in time or the terminal is gone.
-  // A signal that arrives meanwhile is acted on here.
-  int next_byte(int timeout_ms) {
+  // Reads what the terminal has into got, waiting at most ms (forever when
+  // negative): how many bytes, 0 when none came in time, -1 when the
+  // terminal is gone. A signal that arrives meanwhile is acted on here.
+  long read_some(typed_text &got, int ms) {
     while (!gone_) {
       take_signals();
       if (!gone_ && !raw_) { // a signal cut the entry short
-        gone_ = !enter(true);
+        gone_ = !enter();
         continue;
       }
       pollfd ready{fd_, POLLIN, 0};
-      timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-      int n = ::ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &limit,
-                      signals_.wait_mask());
+      timespec limit{ms / 1000, (ms % 1000) * 1000000L};
+      int n =
+          ::ppoll(&ready, 1, ms < 0 ? nullptr : &limit, signals_.wait_mask());
       if (n < 0 && errno == EINTR)
         continue;
-      if (n <= 0)
-        return -1; // no key in time, or the wait itself failed
-      unsigned char c;
-      ssize_t got = signals_.read_through(fd_, &c, 1);
-      if (got == 1) {
-        if (fd_ == STDIN_FILENO)
-          state.screen.skip_typed(1); // typed unechoed
-        return c;
+      if (n == 0)
+        return 0;
+      char *at = n > 0 ? got.room(1) : nullptr;
+      if (at == nullptr && n > 0) {
+        errno = ENOMEM;
+        fail("lines typed ahead");
       }
-      if (got < 0 && (errno == EINTR || errno == EAGAIN))
+      ssize_t r = n > 0 ? signals_.read_through(fd_, at, got.space()) : -1;
+      if (r > 0) {
+        got.added(static_cast<std::size_t>(r));
+        return r;
+      }
+      if (r < 0 && n > 0 && (errno == EINTR || errno == EAGAIN))
         continue;
-      gone_ = true; // hangup or a read error: there is no key to wait for
+      gone_ = true; // hangup or an error: there is no key to wait for
     }
     return -1;
   }
 
-  // Puts back the modes found when the wait began.
+  // Whether the wait took whole lines typed ahead as it began.
+  bool took_lines() const { return took_lines_; }
+
   void leave() {
-    if (!raw_)
-      return;
+    if (raw_)
+      restore_terminal();
     raw_ = false;
-    state.changed_mode = nullptr;
-    if (::tcsetattr(fd_, TCSANOW, &saved_) != 0)
-      warn("cannot restore the terminal's modes");
   }
 
 private:
@@ -527,20 +530,23 @@ private:
   // Ctrl-S and Ctrl-Q are keys like any other. Signals from the keyboard
   // stay on, so that Ctrl-C, Ctrl-\ and Ctrl-Z work here as they do
   // anywhere else. Every entry first takes the lines typed ahead, which
-  // would answer the wait once the terminal is out of line mode; shown says
-  // whether they were typed on the program's screen. A signal that comes
-  // meanwhile leaves the terminal in line mode, to be acted on first. Lines
-  // that are the shell's are left whole, and the wait does not wait: false,
-  // with the terminal as it was.
-  bool enter(bool shown) {
+  // would answer the wait once the terminal is out of line mode. A signal
+  // that comes meanwhile leaves the terminal in line mode, to be acted on
+  // first. Lines that are the shell's are left whole, and the wait does not
+  // wait: false, with the terminal as it was.
+  bool enter() {
     termios now{};
     if (!known_ || ::tcgetattr(fd_, &now) != 0)
       return false;
     bool from_input = fd_ == STDIN_FILENO,
          line_mode = (now.c_lflag & ICANON) != 0;
-    if (takes_typed_lines(from_input, line_mode, state.typed.ends_after()) &&
-        !take_typed_lines(fd_, shown, signals_))
-      return true;
+    std::size_t before = state.typed.size();
+    if (takes_typed_lines(from_input, line_mode, state.typed.ends_after())) {
+      bool whole = take_typed_lines(fd_, signals_);
+      took_lines_ = took_lines_ || state.typed.size() > before;
+      if (!whole)
+        return true;
+    }
     auto lines_ready = [this] {
       pollfd p{fd_, POLLIN, 0};
       return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
@@ -553,9 +559,11 @@ private:
     raw.c_iflag &= ~IXON;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw_saved = saved_;
+    raw_fd = fd_;
     raw_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
-    if (raw_)
-      state.changed_mode = this;
+    if (!raw_)
+      raw_fd = -1;
     return raw_;
   }
 
@@ -574,7 +582,7 @@ private:
         gone_ = !take(true);
         break;
       case after_signal::enter_again:
-        gone_ = !enter(true);
+        gone_ = !enter();
         break;
       case after_signal::take_continue:
         signals_.read_through(fd_, nullptr, 0);
@@ -588,20 +596,16 @@ private:
   output &out_;
   termios saved_{};
   bool known_ = false, raw_ = false;
-  bool gone_ = false; // the terminal cannot be had: no key will come
+  bool gone_ = false;       // the terminal cannot be had: no key will come
+  bool took_lines_ = false; // the wait took lines typed ahead
 };
-
-void restore_terminal() {
-  if (state.changed_mode != nullptr)
-    state.changed_mode->leave();
-}
 
 // At a line read at the terminal, a stop (Ctrl-Z, then fg) ends in a
 // continue, which the read's takeover of SIGCONT lets interrupt its wait or
 // read: the screen is then repainted, as the shell wrote over it meanwhile
 // (the terminal dropped the half-typed line at the stop), where the program
 // is the foreground job. Continued in the background (bg), the read stops
-// it again.
+// it again, and nothing is drawn over the shell.
 void repaint_if_continued(signal_takeover &watch) {
   if (watch.take_caught() == SIGCONT &&
       ::tcgetpgrp(STDIN_FILENO) == ::getpgrp())
@@ -612,8 +616,9 @@ void repaint_if_continued(signal_takeover &watch) {
 // LANG): the terminal tools that users know take it from there. A locale
 // that is named but not installed (as in containers and small installs) is
 // taken by its name, as terminal multiplexers take it, from the first of
-// those variables that is set. For UTF-8 by its name, the columns then come
-// from the C library's own UTF-8 locale.
+// those variables that is set. For UTF-8 by its name, the columns that a
+// repaint counts come from the C library's own UTF-8 locale; where it has
+// none either, every character counts one column.
 charset::rule terminal_charset() {
   if (std::setlocale(LC_CTYPE, "") != nullptr)
     return charset::for_terminal(nl_langinfo(CODESET),
@@ -625,25 +630,10 @@ charset::rule terminal_charset() {
       break;
   }
   charset::rule text = charset::for_terminal(nullptr, false, name);
-  if (text == charset::rule::utf8())
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (text == charset::rule::utf8() &&
+      std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr)
+    std::setlocale(LC_CTYPE, "C"); // wcwidth() knows no character past ASCII
   return text;
-}
-
-// Whether standard input is the terminal of standard output, echoing what
-// is typed on it; echoctl tells whether it echoes controls as ^X.
-bool input_echoes(bool &echoctl) {
-  struct stat in {
-  }, out{};
-  termios modes{};
-  if (!state.in_terminal || ::fstat(STDIN_FILENO, &in) != 0 ||
-      ::fstat(STDOUT_FILENO, &out) != 0 || in.st_rdev != out.st_rdev ||
-      ::tcgetattr(STDIN_FILENO, &modes) != 0 || (modes.c_lflag & ECHO) == 0)
-    return false;
-#ifdef ECHOCTL // not in POSIX, but Linux, the BSDs and macOS have it
-  echoctl = (modes.c_lflag & ECHOCTL) != 0;
-#endif
-  return true;
 }
 
 } // namespace
@@ -656,14 +646,14 @@ bool input_echoes(bool &echoctl) {
 // words cut, the listing and the keys alike. Through pipes the locale is
 // never loaded: words are cut as UTF-8, and written as stored.
 streams setup() {
-  static char out[1 << 20], screen[1 << 16];
+  static char out[1 << 20];
   static unsigned char in[1 << 16];
   if (state.tty >= 0)
     ::close(state.tty);
   state = console_state();
   hold_standard_fds();
   streams s;
-  s.terminal = ::isatty(STDOUT_FILENO);
+  s.terminal = state.out_terminal = ::isatty(STDOUT_FILENO);
   state.in_terminal = ::isatty(STDIN_FILENO);
   // The locale matters only to a terminal: its charset, its keys and its
   // columns. A script piped through the program never loads it.
@@ -671,9 +661,6 @@ streams setup() {
   if (s.terminal) {
     load_clear();
     state.text = s.text = terminal_charset();
-    state.echoes = input_echoes(state.echoctl);
-    state.screen.use(screen, sizeof screen);
-    state.records = true;
   }
   s.use(out, in);
   // A file takes writes of 1 MiB faster than smaller ones. A pipe holds
@@ -685,15 +672,16 @@ streams setup() {
   return s;
 }
 
-// The lines taken ahead of a key wait come first. A terminal is read only
-// once it is readable, so that one left in a non-canonical mode that returns
-// at once with nothing makes the program wait, as any other does; whether a
-// read of nothing ends the input is console_posix_input.h's to say.
+// What was typed at the terminal and kept comes first. A terminal is read
+// only once it is readable, so that one left in a non-canonical mode that
+// returns at once with nothing makes the program wait, as any other does;
+// whether a read of nothing ends the input is console_posix_input.h's to
+// say.
 std::size_t read_in(unsigned char *buf, std::size_t n) {
   if (state.typed.holds())
     return state.typed.take(buf, n);
   static const signal_list just_continue(SIGCONT), none(0);
-  signal_takeover watch(watches_continue(state.in_terminal, state.records)
+  signal_takeover watch(watches_continue(state.in_terminal, state.out_terminal)
                             ? just_continue
                             : none);
   for (short found = 0;;) {
@@ -704,9 +692,6 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
       continue;
     ssize_t got = watch.read_through(STDIN_FILENO, buf, n);
     if (got > 0) {
-      if (state.echoes) // what the terminal echoed stands on the screen
-        state.screen.add_typed(reinterpret_cast<const char *>(buf),
-                               static_cast<std::size_t>(got), state.echoctl);
       repaint_if_continued(watch);
       return static_cast<std::size_t>(got);
     }
@@ -724,58 +709,57 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
   }
 }
 
-// What reaches the screen goes on its record, but for the bytes up to and
-// with the last clear. The whole lines typed and still waiting to be read
-// when a clear reaches the screen were echoed before it: it erased them.
 void write_out(const char *p, std::size_t n) {
-  if (state.records) {
-    if (state.cleared && state.echoes) {
-      int waiting = 0;
-      if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting < 0)
-        waiting = 0;
-      state.screen.erased_typed(static_cast<std::size_t>(waiting));
-    }
-    state.cleared = false;
-    std::size_t skip = state.unrecorded < n ? state.unrecorded : n;
-    state.unrecorded -= skip;
-    state.screen.add(p + skip, n - skip);
-  }
   write_all(p, n);
 }
 
 void finish_text() {}
 
-// The screen shows nothing after a clear. The record starts again once the
-// clear's bytes are in the buffer, which a full buffer may have made write
-// out what came before them.
 void clear(output &out) {
   put_clear(out);
-  state.screen.restart();
 }
 
-// The lines typed ahead are kept on this side, not in the shared input. A
-// byte read past the key was typed after it, unechoed: on standard input it
-// is the start of what the line reads take next, unless the input ended
-// before it; on a terminal beside a piped script it is no input at all.
+// The key is read from what was typed at the wait, as console_posix_input.h
+// says whose it is: the burst that answered the wait, and whatever came
+// after its key, go to the line reads as input, or stay keys for the waits
+// that follow, which take them before they look at the terminal. Nothing
+// typed at a wait is left on the terminal for the shell.
 int wait_key(output &out) {
   int fd = key_fd();
   if (fd < 0)
     return no_key;
+  std::size_t at = 0;
+  auto unread = [&at](unsigned char) { --at; }; // typed after the key
+  typed_text &keys = state.keys;
+  if (keys.size() > 0) { // typed at an earlier wait
+    int key = read_key(
+        [&](int) { return at < keys.size() ? keys.front()[at++] : -1; }, unread,
+        state.text);
+    keys.drop(at);
+    return key;
+  }
   key_wait wait(fd, out);
   if (!wait.take())
     return no_key;
-  auto keep = [fd](unsigned char c) {
-    if (fd != STDIN_FILENO || state.typed.ends_after())
-      return;
-    char *at = state.typed.room(1);
-    if (at == nullptr) {
-      errno = ENOMEM;
-      fail("lines typed ahead");
-    }
-    *at = static_cast<char>(c);
-    state.typed.added(1);
-  };
-  return read_key([&](int ms) { return wait.next_byte(ms); }, keep, state.text);
+  typed_text got;
+  auto read = [&](int ms) { return wait.read_some(got, ms); };
+  burst_read burst = read_burst(read);
+  if (!burst.got)
+    return no_key;
+  std::size_t size = got.size();
+  int key = read_key(
+      [&](int ms) {
+        return at < got.size() || read(ms) > 0 ? got.front()[at++] : -1;
+      },
+      unread, state.text);
+  bool typed_input = fd == STDIN_FILENO && !state.typed.ends_after();
+  burst_bytes whose = whose_burst(typed_input, at < size ? 2 : 1,
+                                  holds_line_end(got.front(), size),
+                                  burst.typed_ahead, wait.took_lines());
+  if (!whose.key_is_input)
+    got.drop(at);
+  keep_typed(whose.rest_is_input ? state.typed : keys, got.front(), got.size());
+  return key;
 }
 
 } // namespace sys

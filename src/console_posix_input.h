@@ -1,12 +1,15 @@
 // Standard input at a terminal: where it ends, whose the lines typed ahead
-// of a key wait are, how long a wait goes on taking them, and where they
-// wait for the line reads. Plain C++, so that it is tested as it is.
+// of a key wait are, how long a wait goes on taking them, what the burst of
+// input that answers a wait is and whose its bytes are, and where all of it
+// waits to be read. Plain C++, so that it is tested as it is.
 #pragma once
 
 #include <cstddef>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "console_burst.h"
 
 namespace console {
 namespace sys {
@@ -39,7 +42,9 @@ inline bool takes_typed_lines(bool key_from_standard_input, bool line_mode,
 // them: the wait leaves them whole and does not wait, as it does where
 // reading keys could take what another program is meant to read.
 // lines_ready() says whether whole lines are ready there; it is asked only
-// then.
+// then. It can tell: a wait reads every byte typed at it (read_burst()), so
+// that no key is left unread when line mode comes back, which would make
+// it readable as if it were a line.
 template <class Ready>
 bool leaves_typed_lines(bool key_from_standard_input, bool line_mode,
                         bool input_ended, Ready &&lines_ready) {
@@ -85,17 +90,22 @@ private:
   bool took_ = false, ended_ = false, cut_ = false;
 };
 
-// The lines taken, in order, until the line reads ask for them, and
-// whether the input ends after them. Its storage comes from the free store
-// and grows as lines come, so that it is bounded by what was typed: besides
-// the records, the one place where the program allocates.
-class typed_lines {
+// Text typed at the terminal, kept in order until it is read: the lines
+// taken ahead of a key wait (and whether the input ends after them) until
+// the line reads ask for them, or the keys typed at a wait until the waits
+// that follow take them. A key's worth is kept in the object itself, so
+// that a key pressed at a wait needs no memory (as the wait after a push
+// that found none does); past it, storage comes from the free store and
+// grows as text comes, bounded by what was typed: besides the records, the
+// one place where the program allocates.
+class typed_text {
 public:
-  typed_lines() = default;
-  ~typed_lines() { ::operator delete(buf_); }
-  typed_lines(const typed_lines &) = delete;
-  typed_lines &operator=(const typed_lines &) = delete;
-  typed_lines &operator=(typed_lines &&other) noexcept {
+  typed_text() = default;
+  ~typed_text() { ::operator delete(buf_); }
+  typed_text(const typed_text &) = delete;
+  typed_text &operator=(const typed_text &) = delete;
+  typed_text &operator=(typed_text &&other) noexcept {
+    std::swap(small_, other.small_);
     std::swap(buf_, other.buf_);
     std::swap(size_, other.size_);
     std::swap(begin_, other.begin_);
@@ -104,20 +114,40 @@ public:
     return *this;
   }
 
-  // Room for at least n more bytes after what is kept: where they go, or
-  // null when no memory can be had, with what is kept left as it was.
+  // Room for at least n more bytes after what is kept (space() bytes in
+  // all): where they go, or null when no memory can be had, with what is
+  // kept left as it was.
   char *room(std::size_t n) {
     if (begin_ > 0) {
-      std::memmove(buf_, buf_ + begin_, end_ - begin_);
+      std::memmove(data(), data() + begin_, end_ - begin_);
       end_ -= begin_;
       begin_ = 0;
     }
     if (n > size_ - end_ && !grow(n))
       return nullptr;
-    return buf_ + end_;
+    return data() + end_;
   }
+  std::size_t space() const { return size_ - end_; }
   void added(std::size_t n) { end_ += n; }
   void ends() { ends_ = true; }
+  // Puts p[0..n) after what is kept; false, with nothing kept of it, when no
+  // memory can be had.
+  bool append(const unsigned char *p, std::size_t n) {
+    char *at = room(n);
+    if (at == nullptr)
+      return false;
+    std::memcpy(at, p, n);
+    added(n);
+    return true;
+  }
+
+  // What is kept, from its first byte, and how much; and dropping the first
+  // n bytes of it.
+  const unsigned char *front() {
+    return reinterpret_cast<const unsigned char *>(data()) + begin_;
+  }
+  std::size_t size() const { return end_ - begin_; }
+  void drop(std::size_t n) { begin_ += n < size() ? n : size(); }
 
   // Whether the line reads have anything here to take: text, or the end;
   // and whether the input ends after what is kept.
@@ -132,12 +162,14 @@ public:
       ends_ = false;
       return 0;
     }
-    std::memcpy(p, buf_ + begin_, got);
+    std::memcpy(p, data() + begin_, got);
     begin_ += got;
     return got;
   }
 
 private:
+  char *data() { return buf_ != nullptr ? buf_ : small_; }
+
   // At least twice the storage, and room for n more.
   bool grow(std::size_t n) {
     const std::size_t most = static_cast<std::size_t>(-1);
@@ -149,16 +181,16 @@ private:
     char *grown = static_cast<char *>(::operator new(want, std::nothrow));
     if (grown == nullptr)
       return false;
-    if (end_ > 0)
-      std::memcpy(grown, buf_, end_);
+    std::memcpy(grown, data(), end_);
     ::operator delete(buf_);
     buf_ = grown;
     size_ = want;
     return true;
   }
 
-  char *buf_ = nullptr;
-  std::size_t size_ = 0, begin_ = 0, end_ = 0;
+  char small_[64];
+  char *buf_ = nullptr; // null while small_ holds it all
+  std::size_t size_ = sizeof small_, begin_ = 0, end_ = 0;
   bool ends_ = false;
 };
 
@@ -182,7 +214,7 @@ constexpr std::size_t line_room = 4096;
 // to be acted on; no_memory: nothing more could be kept, and nothing was
 // lost yet.
 template <class Wait, class Read>
-drained drain(typed_lines &kept, Wait &&wait, Read &&read) {
+drained drain(typed_text &kept, Wait &&wait, Read &&read) {
   using step = drain_steps::step;
   drain_steps steps;
   for (step next = step::wait; next != step::stop;) {
@@ -202,6 +234,56 @@ drained drain(typed_lines &kept, Wait &&wait, Read &&read) {
   if (steps.ended())
     kept.ends();
   return steps.cut() ? drained::cut : drained::done;
+}
+
+// The burst of input that answers a key wait (console_burst.h), read whole
+// through read(ms), which reads what the terminal has within ms (forever
+// when negative) and returns how many bytes it got, 0 when none came in
+// time, or -1 when none will come. It is what is there at once as the wait
+// begins, typed ahead without Enter, or else what comes first; then
+// whatever follows within burst_gap_ms of the last bytes, however many
+// reads it takes.
+struct burst_read {
+  bool got;         // there is a burst: the wait is answered
+  bool typed_ahead; // it was there as the wait began
+};
+
+template <class Read> burst_read read_burst(Read &&read) {
+  long n = read(0);
+  burst_read b{n > 0, n > 0};
+  if (n == 0)
+    b.got = (n = read(-1)) > 0;
+  while (n > 0)
+    n = read(burst_gap_ms);
+  return b;
+}
+
+// Whether p[0..n) ends a line: Enter, as single-key mode reads it.
+inline bool holds_line_end(const unsigned char *p, std::size_t n) {
+  return std::memchr(p, '\n', n) != nullptr ||
+         std::memchr(p, '\r', n) != nullptr;
+}
+
+// Whose the bytes read at a key wait are, once its key has been read from
+// them: the burst that answered it, its first key included, and whatever
+// came after that key (the rest of the burst, and a byte that cut the key's
+// character short).
+struct burst_bytes {
+  bool key_is_input;  // the key's own bytes are input as well
+  bool rest_is_input; // else they are keys, one for each wait that follows
+};
+
+// typed_input, keys and line_end are what use_of_burst() takes. A burst
+// typed ahead without Enter right after whole lines that the wait took is
+// the rest of their paste, cut inside a line on its way: it ends a line as
+// the paste does, and is input whatever its length. typed_ahead: the burst
+// was there as the wait began; lines_taken: the wait took whole lines.
+inline burst_bytes whose_burst(bool typed_input, std::size_t keys,
+                               bool line_end, bool typed_ahead,
+                               bool lines_taken) {
+  bool ends = line_end || (typed_ahead && lines_taken);
+  return {use_of_burst(typed_input, keys, ends) == burst_use::input,
+          typed_input};
 }
 
 } // namespace sys

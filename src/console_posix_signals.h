@@ -141,9 +141,9 @@ inline after_signal after_caught(int sig, bool continue_ours,
 
 // Whether a line read at the terminal watches for a continue, so that the
 // screen is repainted after a stop there (Ctrl-Z, then fg): where standard
-// input is a terminal and the screen's record is kept.
-inline bool watches_continue(bool input_is_terminal, bool screen_recorded) {
-  return input_is_terminal && screen_recorded;
+// input is a terminal, and standard output a screen to repaint.
+inline bool watches_continue(bool input_is_terminal, bool output_is_terminal) {
+  return input_is_terminal && output_is_terminal;
 }
 
 } // namespace sys

@@ -102,7 +102,7 @@ TEST(Signals, AreTakenOverOnlyWhenNeitherIgnoredNorBlocked) {
 }
 
 // A line read watches for a continue only where it reads a terminal and a
-// repaint has a screen to draw.
+// repaint has a screen to draw on.
 TEST(Signals, LineReadWatchesForAContinueAtATerminalsScreen) {
   EXPECT_TRUE(watches_continue(true, true));
   EXPECT_FALSE(watches_continue(true, false));

@@ -137,6 +137,17 @@ void terminal::keys(const std::vector<std::string> &names) {
   tmux(args);
 }
 
+void terminal::type_apart(const std::vector<std::string> &pieces, int gap_ms) {
+  const std::string sleep = "sleep " + std::to_string(gap_ms / 1000.0);
+  std::vector<std::string> args;
+  for (const std::string &piece : pieces) {
+    if (!args.empty())
+      args.insert(args.end(), {";", "run-shell", sleep, ";"});
+    args.insert(args.end(), {"send-keys", "-l", piece});
+  }
+  tmux(args);
+}
+
 void terminal::paste(const std::string &text) {
   std::string path = dir_ + "/paste";
   std::ofstream(path) << text;
@@ -258,10 +269,8 @@ std::string parent_report(const std::string &end, int stops, bool modes_same,
                                        << t.screen_text();
 }
 
-::testing::AssertionResult repainted_after_stop(terminal &t, const char *key,
+::testing::AssertionResult continued_after_stop(terminal &t, const char *key,
                                                 int sig) {
-  auto before = t.screen();
-  auto cursor = t.cursor();
   bool waited = t.single_key_mode();
   int stops = t.stops();
   t.press_or_send(key, sig);
@@ -269,6 +278,16 @@ std::string parent_report(const std::string &end, int stops, bool modes_same,
     return ::testing::AssertionFailure() << "the job did not stop";
   if (waited && !t.wait_for([&] { return t.single_key_mode(); }))
     return waits_for_key(t) << " after the stop";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult repainted_after_stop(terminal &t, const char *key,
+                                                int sig) {
+  auto before = t.screen();
+  auto cursor = t.cursor();
+  ::testing::AssertionResult continued = continued_after_stop(t, key, sig);
+  if (!continued)
+    return continued;
   return shows_again(t, before, cursor);
 }
 

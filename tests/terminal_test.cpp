@@ -22,10 +22,12 @@
 
 using testing_support::blank;
 using testing_support::case_name;
+using testing_support::continued_after_stop;
 using testing_support::exited_cleanly;
 using testing_support::named_case;
 using testing_support::parent_report;
 using testing_support::repainted_after_stop;
+using testing_support::shows_again;
 using testing_support::shows_menu;
 using testing_support::shows_menu_after;
 using testing_support::terminal;
@@ -361,50 +363,37 @@ TEST(Repaint, CountsColumnsAsTheTerminalDoes) {
   EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGSTOP));
 }
 
-// What the terminal echoed of a typed line is part of the screen, in the
-// form it echoed it (controls as ^X): a stop at the key wait that follows a
-// word that could not be stored repaints the word after its prompt, as the
-// screen showed it.
-TEST(Repaint, ShowsWhatTheTerminalEchoedAsItEchoedIt) {
+// A repaint draws what the program wrote since the clear, and nothing of
+// what the terminal echoed of the lines typed: after a push that found no
+// memory, the element prompt and the message on one row, whether the word
+// was typed at the prompt (the screen showed it there, with the message on
+// the row below) or typed ahead at the menu (its echo was cleared).
+TEST(Repaint, DrawsTheProgramsOwnTextWithoutWhatWasEchoed) {
 #ifdef STACKMENU_SANITIZED
   GTEST_SKIP() << "the sanitizers' own allocator cannot be made to fail";
 #endif
-  const std::pair<std::string, std::string> words[] = {{"word", "word"},
-                                                       {"a\x0b"
-                                                        "b\x0c"
-                                                        "c",
-                                                        "a^Kb^Lc"}};
-  for (const auto &[typed, echoed] : words) {
-    SCOPED_TRACE(echoed);
+  std::vector<std::string> drawn(24);
+  drawn[0] = transcript::prompt + transcript::no_memory;
+  const std::pair<int, int> after(static_cast<int>(drawn[0].size()), 0);
+  for (bool at_the_prompt : {true, false}) {
+    SCOPED_TRACE(at_the_prompt ? "typed at the prompt" : "typed ahead");
     terminal t({}, testing_support::without_memory());
     ASSERT_TRUE(shows_menu(t));
-    t.type("1\n");
-    ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
-    ASSERT_TRUE(waits_for_key_after(t, typed + "\n"));
-    ASSERT_TRUE(t.wait_for_row(1, transcript::no_memory));
-    EXPECT_EQ(t.screen()[0], transcript::prompt + echoed);
-    EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGTSTP));
+    if (at_the_prompt) {
+      t.type("1\n");
+      ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
+      ASSERT_TRUE(waits_for_key_after(t, "word\n"));
+      ASSERT_TRUE(t.wait_for_row(1, transcript::no_memory));
+    } else {
+      ASSERT_TRUE(waits_for_key_after(t, "1\nfoo\n"));
+      ASSERT_TRUE(t.wait_for_row(0, drawn[0]));
+    }
+    ASSERT_TRUE(continued_after_stop(t, nullptr, SIGTSTP));
+    EXPECT_TRUE(shows_again(t, drawn, after));
     ASSERT_TRUE(shows_menu_after(t, "x"));
     t.type("4\n");
     EXPECT_EQ(t.report(), parent_report("exit 0", 1));
   }
-}
-
-// "1 foo" typed at once at the menu: foo's line was echoed at the menu,
-// which the element prompt's clear then erased. A stop at the wait after a
-// push that finds no memory repaints the prompt and the message only.
-TEST(Repaint, LeavesOutALineThatTheClearErased) {
-#ifdef STACKMENU_SANITIZED
-  GTEST_SKIP() << "the sanitizers' own allocator cannot be made to fail";
-#endif
-  terminal t({}, testing_support::without_memory());
-  ASSERT_TRUE(shows_menu(t));
-  ASSERT_TRUE(waits_for_key_after(t, "1\nfoo\n"));
-  ASSERT_TRUE(t.wait_for_row(0, transcript::prompt + transcript::no_memory));
-  EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGTSTP));
-  ASSERT_TRUE(shows_menu_after(t, "x"));
-  t.type("4\n");
-  EXPECT_EQ(t.report(), parent_report("exit 0", 1));
 }
 
 // At one column a wide character fits on no row: the terminal leaves it at
