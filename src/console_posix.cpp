@@ -12,6 +12,7 @@
 // headers decide what is done; this file makes the system calls.
 #include "console_sys.h"
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -76,7 +77,7 @@ console_state state;
 
 // The terminal that a key wait has in single-key mode, and the modes to put
 // back on it, for every way out of the wait: the key, an error that ends
-// the program, and a signal. -1 when none is.
+// the program, and a signal, a fault's handler among them. -1 when none is.
 volatile sig_atomic_t raw_fd = -1;
 termios raw_saved{};
 
@@ -235,20 +236,29 @@ void on_signal(int sig) {
     caught[sig] = 1;
 }
 
+// A fault: the terminal's modes go back at once, in the handler, and the
+// program dies by the signal, raised again at its default action.
+void on_fault(int sig) {
+  if (raw_fd >= 0)
+    ::tcsetattr(raw_fd, TCSANOW, &raw_saved);
+  std::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
 // Without SA_RESTART, so that the signal interrupts the wait's ppoll() or
 // read().
 void catch_signal(int sig) {
   struct sigaction catcher {};
-  catcher.sa_handler = on_signal;
+  catcher.sa_handler = is_fault(sig) ? on_fault : on_signal;
   sigemptyset(&catcher.sa_mask);
   sigaction(sig, &catcher, nullptr);
 }
 
 // The signals of a list, taken over for the length of one wait: all of
-// them blocked, so that none can slip in between a check and the wait, and
-// those that are ours caught, to be let through only while the wait waits
-// (or reads). The destructor puts back every action and the mask. An empty
-// list changes nothing.
+// them but the faults blocked, so that none can slip in between a check and
+// the wait, and those that are ours caught, to be let through only while
+// the wait waits (or reads). The destructor puts back every action and the
+// mask. An empty list changes nothing.
 class signal_takeover {
 public:
   explicit signal_takeover(const signal_list &list) : list_(list) {
@@ -257,12 +267,14 @@ public:
     sigset_t block;
     sigemptyset(&block);
     for (std::size_t i = 0; i < list.count; ++i)
-      sigaddset(&block, list.sig[i]);
+      if (!is_fault(list.sig[i]))
+        sigaddset(&block, list.sig[i]);
     sigprocmask(SIG_BLOCK, &block, &old_mask_);
     wait_mask_ = held_mask_ = old_mask_;
     for (std::size_t i = 0; i < list.count; ++i) {
       int sig = list.sig[i];
-      sigaddset(&held_mask_, sig);
+      if (!is_fault(sig))
+        sigaddset(&held_mask_, sig);
       caught[sig] = 0;
       sigaction(sig, nullptr, &old_actions_[i]);
       ours_[i] = takes_over(old_actions_[i].sa_handler == SIG_IGN,
@@ -560,7 +572,8 @@ private:
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     raw_saved = saved_;
-    raw_fd = fd_;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    raw_fd = fd_; // a fault from here on puts the modes back
     raw_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
     if (!raw_)
       raw_fd = -1;

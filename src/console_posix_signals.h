@@ -79,6 +79,16 @@ inline bool is_stop(int sig) {
   return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
 }
 
+// The signals of a fault in the program itself (a bad address or
+// instruction, a division by zero), which the system sends as the faulting
+// instruction runs. A wait never blocks them, as the system ends a program
+// whose fault signal is blocked at once, with the terminal in single-key
+// mode; it catches them with a handler that puts the modes back first and
+// dies by the signal, where any other signal is acted on after the handler.
+inline bool is_fault(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
+}
+
 // Whether a wait catches a signal of its list: not when whoever started the
 // program ignores it or blocks it, which is then left that way.
 inline bool takes_over(bool ignored, bool blocked) {

@@ -520,4 +520,32 @@ TEST(StopAtLineRead, ContinuedInTheBackgroundDrawsNothing) {
   EXPECT_EQ(t.report(), parent_report("exit 0", 2));
 }
 
+// A fault in the program itself while it waits for a key, with the
+// terminal in single-key mode: the handler puts the modes back, and the
+// program dies by the fault's signal. The fault is made by the test's
+// library, preloaded, as the wait is about to wait.
+struct fault : named_case {
+  int sig;
+};
+
+class FaultAtAWait : public ::testing::TestWithParam<fault> {};
+
+TEST_P(FaultAtAWait, PutsTheModesBackAndDiesByItsSignal) {
+  terminal t({}, {std::string("LD_PRELOAD=") + FAULTY_IO_PATH,
+                  std::string("FAULTY_IO=") + GetParam().name,
+                  "ASAN_OPTIONS=verify_asan_link_order=0"});
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n");
+  EXPECT_EQ(t.report(),
+            parent_report("signal " + std::to_string(GetParam().sig)));
+}
+
+// Named as FAULTY_IO names the fault.
+INSTANTIATE_TEST_SUITE_P(Terminal, FaultAtAWait,
+                         ::testing::Values(fault{{"segv-at-key-wait"}, SIGSEGV},
+                                           fault{{"bus-at-key-wait"}, SIGBUS},
+                                           fault{{"ill-at-key-wait"}, SIGILL},
+                                           fault{{"fpe-at-key-wait"}, SIGFPE}),
+                         case_name());
+
 } // namespace
