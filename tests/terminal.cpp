@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +31,47 @@ std::string read_file(const std::string &path) {
   return s.str();
 }
 
+// Ends the tmux server on socket, and with it what runs in its panes, and
+// takes dir away, once the test that started them is gone, however it went:
+// the end of its terminal, or a kill on a timeout, which runs no
+// destructor. The watch is a process of its own, out of the test's group
+// and session, as what ends a test on a timeout ends those; it learns that
+// the test is gone when the last end of the pipe that the test holds (the
+// returned descriptor) closes.
+int watch_over(const std::string &socket, const std::string &dir) {
+  int alive[2];
+  if (pipe2(alive, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe2 failed");
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    if (fork() != 0)
+      _exit(0);
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd)
+      dup2(null, fd);
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != alive[0])
+        close(fd);
+    char byte;
+    while (read(alive[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    pid_t tmux = fork();
+    if (tmux == 0) {
+      execlp("tmux", "tmux", "-S", socket.c_str(), "kill-server",
+             static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    waitpid(tmux, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    _exit(0);
+  }
+  close(alive[0]);
+  waitpid(child, nullptr, 0);
+  return alive[1];
+}
+
 } // namespace
 
 terminal::terminal(std::vector<std::string> command,
@@ -40,6 +83,7 @@ terminal::terminal(std::vector<std::string> command,
   dir_ = tmpl;
   socket_ = dir_ + "/socket";
   report_ = dir_ + "/report";
+  watch_ = watch_over(socket_, dir_);
   std::ofstream(dir_ + "/tmux.conf")
       << "set -g status off\nset -g history-limit 100000\n";
   if (command.empty())
@@ -72,6 +116,7 @@ terminal::~terminal() {
   tmux({"kill-server"});
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+  close(watch_);
 }
 
 std::string terminal::tmux(const std::vector<std::string> &args) {

@@ -72,12 +72,14 @@ public:
   std::string report();
 
   std::string tmux(const std::vector<std::string> &args);
+  const std::string &socket() const { return socket_; }
 
 private:
   std::string display(const std::string &format); // tmux's #{...} formats
 
   terminal_options options_;
   std::string dir_, socket_, report_, tty_;
+  int watch_ = -1; // held open while the test lives (see terminal.cpp)
 };
 
 // The report that the parent writes when its job has ended: how it ended

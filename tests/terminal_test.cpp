@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "locales.h"
@@ -556,6 +559,54 @@ TEST(ManyDescriptors, KeyWaitOnADescriptorPastOneThousand) {
       << "the wait did not wait";
   t.type("x");
   EXPECT_EQ(t.report(), exited_cleanly);
+}
+
+// A test killed as a timeout kills it, which runs no destructor, leaves
+// nothing running: its terminal's watch ends the tmux server, and the
+// program in its pane with it.
+TEST(Fixture, ATestKilledOnATimeoutLeavesNothingRunning) {
+  int said[2];
+  ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
+  pid_t test = fork();
+  ASSERT_GE(test, 0);
+  if (test == 0) {
+    close(said[0]);
+    terminal t;
+    std::string started = t.socket() + "\n" + std::to_string(t.job()) + "\n";
+    if (shows_menu(t) && write(said[1], started.data(), started.size()) < 0)
+      _exit(1);
+    close(said[1]);
+    pause();
+    _exit(0);
+  }
+  close(said[1]);
+  std::string started;
+  char buf[512];
+  for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;)
+    started.append(buf, static_cast<std::size_t>(n));
+  close(said[0]);
+  kill(test, SIGKILL);
+  waitpid(test, nullptr, 0);
+  std::istringstream lines(started);
+  std::string socket;
+  int job = 0;
+  lines >> socket >> job;
+  ASSERT_GT(job, 0) << "the terminal did not start";
+  auto server_runs = [&] {
+    return testing_support::run_command({"tmux", "-S", socket, "has-session"})
+        .exited(0);
+  };
+  auto within_seconds = [](const std::function<bool()> &gone) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gone() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return gone();
+  };
+  EXPECT_TRUE(within_seconds([&] { return !server_runs(); }))
+      << "the tmux server still runs";
+  EXPECT_TRUE(within_seconds([&] { return kill(job, 0) != 0; }))
+      << "the program still runs";
+  testing_support::run_command({"tmux", "-S", socket, "kill-server"});
 }
 
 // Input from a pipe, screen on the terminal: each key wait still waits for
