@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <initializer_list>
 
 namespace console {
 namespace sys {
@@ -22,45 +23,25 @@ struct signal_list {
   std::size_t count = 0;
 
   signal_list() {
-    const int ends[] = {
-      SIGHUP,
-      SIGINT,
-      SIGQUIT,
-      SIGILL,
-      SIGTRAP,
-      SIGABRT,
-      SIGBUS,
-      SIGFPE,
-      SIGUSR1,
-      SIGSEGV,
-      SIGUSR2,
-      SIGPIPE,
-      SIGALRM,
-      SIGTERM,
-      SIGXCPU,
-      SIGXFSZ,
-      SIGVTALRM,
-      SIGPROF,
-      SIGSYS,
-#if defined(__linux__) // these three end a program only on Linux
-      SIGSTKFLT,
-      SIGIO,
-      SIGPWR,
-#endif
-#ifdef SIGEMT
-      SIGEMT,
-#endif
-    };
+    const int ends[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,
+                        SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV,
+                        SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU,
+                        SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS};
     for (int s : ends)
       add(s);
+#if defined(__linux__) // these three end a program only on Linux
+    for (int s : {SIGSTKFLT, SIGIO, SIGPWR})
+      add(s);
+#endif
+#ifdef SIGEMT
+    add(SIGEMT);
+#endif
 #ifdef SIGRTMIN
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
       add(s);
 #endif
-    add(SIGTSTP);
-    add(SIGTTIN);
-    add(SIGTTOU);
-    add(SIGCONT);
+    for (int s : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT})
+      add(s);
   }
 
   // A list of one signal, or of none (0).
@@ -79,12 +60,10 @@ inline bool is_stop(int sig) {
   return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
 }
 
-// The signals of a fault in the program itself (a bad address or
-// instruction, a division by zero), which the system sends as the faulting
-// instruction runs. A wait never blocks them, as the system ends a program
-// whose fault signal is blocked at once, with the terminal in single-key
-// mode; it catches them with a handler that puts the modes back first and
-// dies by the signal, where any other signal is acted on after the handler.
+// The signals of a fault in the program itself, sent as the faulting
+// instruction runs: a wait never blocks them (the system ends at once a
+// program whose fault signal is blocked, its terminal left in single-key
+// mode); their handler puts the modes back itself and dies by the signal.
 inline bool is_fault(int sig) {
   return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
 }

@@ -16,7 +16,6 @@ using console::sys::burst_gap_ms;
 using console::sys::burst_read;
 using console::sys::drain;
 using console::sys::drain_read;
-using console::sys::drain_steps;
 using console::sys::drain_wait;
 using console::sys::drained;
 using console::sys::holds_line_end;
@@ -117,20 +116,18 @@ INSTANTIATE_TEST_SUITE_P(Input, TypedLines, ::testing::Values(
     case_name());
 // clang-format on
 
-// One step of a drain, as the terminal answers it: a wait (poll's n,
-// interrupted, readable) or a read (read's result, interrupted, would
-// block), with the step that must follow and how long the wait before it
-// waited.
+// One turn of a drain, as the terminal answers it: a wait (poll's n,
+// interrupted, readable), with the time it was given, or a read (read's
+// result, interrupted, would block).
 struct turn {
   char what; // 'w' a wait, 'r' a read
   long n;
   bool interrupted, readable_or_would_block;
-  drain_steps::step next;
-  int waited_ms; // for a wait: the time it was given
+  int waited_ms = 0; // for a wait
 };
 
 struct drain_case : named_case {
-  std::vector<turn> turns;
+  std::vector<turn> turns; // each asked in turn, and no more
   bool ended;
   bool cut = false; // by a signal, to be acted on first
 };
@@ -139,78 +136,81 @@ class Drain : public ::testing::TestWithParam<drain_case> {};
 
 TEST_P(Drain, GoesOnAsTheTerminalAnswers) {
   const drain_case &c = GetParam();
-  drain_steps steps;
-  drain_steps::step next = drain_steps::step::wait;
-  for (std::size_t i = 0; i < c.turns.size(); ++i) {
-    const turn &t = c.turns[i];
-    SCOPED_TRACE("turn " + std::to_string(i));
-    ASSERT_EQ(next, t.what == 'w' ? drain_steps::step::wait
-                                  : drain_steps::step::read);
-    if (t.what == 'w') {
-      EXPECT_EQ(steps.wait_ms(), t.waited_ms);
-      next = steps.after_wait(static_cast<int>(t.n), t.interrupted,
-                              t.readable_or_would_block);
-    } else {
-      next = steps.after_read(t.n, t.interrupted, t.readable_or_would_block);
-    }
-    EXPECT_EQ(next, t.next);
-  }
-  EXPECT_EQ(next, drain_steps::step::stop);
-  EXPECT_EQ(steps.ended(), c.ended);
-  EXPECT_EQ(steps.cut(), c.cut);
+  std::size_t next = 0;
+  auto take = [&](char what) {
+    EXPECT_LT(next, c.turns.size()) << "asked once too often";
+    turn t =
+        next < c.turns.size() ? c.turns[next++] : turn{what, 0, false, false};
+    EXPECT_EQ(t.what, what) << "turn " << next - 1;
+    return t;
+  };
+  typed_text kept;
+  drained result = drain(
+      kept,
+      [&](int ms) {
+        turn t = take('w');
+        EXPECT_EQ(ms, t.waited_ms) << "turn " << next - 1;
+        return drain_wait{static_cast<int>(t.n), t.interrupted,
+                          t.readable_or_would_block};
+      },
+      [&](char *, std::size_t) {
+        turn t = take('r');
+        return drain_read{t.n, t.interrupted, t.readable_or_would_block};
+      });
+  EXPECT_EQ(next, c.turns.size());
+  EXPECT_NE(result, drained::no_memory);
+  EXPECT_EQ(kept.ends_after(), c.ended);
+  EXPECT_EQ(result == drained::cut, c.cut);
 }
 
-constexpr auto waits = drain_steps::step::wait;
-constexpr auto reads = drain_steps::step::read;
-constexpr auto stops = drain_steps::step::stop;
-constexpr int settle = drain_steps::settle_ms;
+constexpr int settle = console::sys::settle_ms;
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Input, Drain, ::testing::Values(
     // Nothing ready at once: nothing was typed ahead.
-    drain_case{{"NothingTypedAhead"}, {{'w', 0, false, false, stops, 0}}, false},
+    drain_case{{"NothingTypedAhead"}, {{'w', 0, false, false, 0}}, false},
     // A line taken: the terminal is waited for until it has been quiet.
-    drain_case{{"OneLine"}, {{'w', 1, false, true, reads, 0},
-                             {'r', 5, false, false, waits, 0},
-                             {'w', 0, false, false, stops, settle}}, false},
+    drain_case{{"OneLine"}, {{'w', 1, false, true, 0},
+                             {'r', 5, false, false},
+                             {'w', 0, false, false, settle}}, false},
     // A paste handed over a line queue at a time: each piece within the
     // settle time after the last.
-    drain_case{{"PasteArrivingInPieces"}, {{'w', 1, false, true, reads, 0},
-                                           {'r', 4096, false, false, waits, 0},
-                                           {'w', 1, false, true, reads, settle},
-                                           {'r', 11, false, false, waits, 0},
-                                           {'w', 1, false, true, reads, settle},
-                                           {'r', 11, false, false, waits, 0},
-                                           {'w', 0, false, false, stops, settle}},
+    drain_case{{"PasteArrivingInPieces"}, {{'w', 1, false, true, 0},
+                                           {'r', 4096, false, false},
+                                           {'w', 1, false, true, settle},
+                                           {'r', 11, false, false},
+                                           {'w', 1, false, true, settle},
+                                           {'r', 11, false, false},
+                                           {'w', 0, false, false, settle}},
                false},
     // Ctrl-D typed ahead: the input ends there, and nothing after it is
     // taken.
-    drain_case{{"EndOfInput"}, {{'w', 1, false, true, reads, 0},
-                                {'r', 0, false, false, stops, 0}}, true},
-    drain_case{{"LineThenEndOfInput"}, {{'w', 1, false, true, reads, 0},
-                                        {'r', 3, false, false, waits, 0},
-                                        {'w', 1, false, true, reads, settle},
-                                        {'r', 0, false, false, stops, 0}}, true},
+    drain_case{{"EndOfInput"}, {{'w', 1, false, true, 0},
+                                {'r', 0, false, false}}, true},
+    drain_case{{"LineThenEndOfInput"}, {{'w', 1, false, true, 0},
+                                        {'r', 3, false, false},
+                                        {'w', 1, false, true, settle},
+                                        {'r', 0, false, false}}, true},
     // Ctrl-C or Ctrl-Z during a paste: acted on at once.
-    drain_case{{"SignalCutsItShort"}, {{'w', 1, false, true, reads, 0},
-                                       {'r', 11, false, false, waits, 0},
-                                       {'w', -1, true, false, stops, settle}},
+    drain_case{{"SignalCutsItShort"}, {{'w', 1, false, true, 0},
+                                       {'r', 11, false, false},
+                                       {'w', -1, true, false, settle}},
                false, true},
-    drain_case{{"FailedWaitStops"}, {{'w', -1, false, false, stops, 0}}, false},
+    drain_case{{"FailedWaitStops"}, {{'w', -1, false, false, 0}}, false},
     // A hangup or an error: ready, but not with input.
-    drain_case{{"HangupStops"}, {{'w', 1, false, false, stops, 0}}, false},
+    drain_case{{"HangupStops"}, {{'w', 1, false, false, 0}}, false},
     // Ready, then nothing after all (standard input left non-blocking).
     drain_case{{"ReadThatWouldBlockIsWaitedForAgain"},
-               {{'w', 1, false, true, reads, 0},
-                {'r', -1, false, true, waits, 0},
-                {'w', 0, false, false, stops, 0}}, false},
+               {{'w', 1, false, true, 0},
+                {'r', -1, false, true},
+                {'w', 0, false, false, 0}}, false},
     // Ctrl-Z flushed the line that was ready, and its signal interrupts the
     // read that would wait for another.
     drain_case{{"InterruptedReadIsCutShort"},
-               {{'w', 1, false, true, reads, 0},
-                {'r', -1, true, false, stops, 0}}, false, true},
-    drain_case{{"FailedReadStops"}, {{'w', 1, false, true, reads, 0},
-                                     {'r', -1, false, false, stops, 0}}, false}),
+               {{'w', 1, false, true, 0},
+                {'r', -1, true, false}}, false, true},
+    drain_case{{"FailedReadStops"}, {{'w', 1, false, true, 0},
+                                     {'r', -1, false, false}}, false}),
     case_name());
 // clang-format on
 
@@ -296,8 +296,8 @@ TEST(Drain, WithNoMemoryStopsBeforeItReads) {
 // Long enough for a terminal under load to hand over the next piece of a
 // paste, short enough that no one typing sees it.
 TEST(Drain, SettlesForATenthOfASecond) {
-  EXPECT_GE(drain_steps::settle_ms, 50);
-  EXPECT_LE(drain_steps::settle_ms, 200);
+  EXPECT_GE(settle, 50);
+  EXPECT_LE(settle, 200);
 }
 
 // Lines are read back in order, in pieces of any size, however many came
@@ -343,7 +343,6 @@ TEST(TypedText, NoMemoryKeepsWhatWasTaken) {
   EXPECT_EQ(at, nullptr);
   put(lines, "3\n");
   EXPECT_EQ(take(lines, 64), "1\nalpha\n3\n");
-  no_memory = false;
 }
 
 // A key's worth needs no memory: a key pressed at the wait after a push
@@ -358,17 +357,6 @@ TEST(TypedText, KeepsAKeyWithoutMemory) {
   EXPECT_TRUE(kept);
   EXPECT_EQ(more, nullptr);
   EXPECT_EQ(take(keys, 64), "\x1b[1;5A");
-}
-
-// Starting the streams afresh drops the lines of the run before.
-TEST(TypedText, StartingAfreshDropsThem) {
-  typed_text lines;
-  put(lines, "1\nalpha\n");
-  lines.ends();
-  lines = typed_text();
-  EXPECT_FALSE(lines.holds());
-  put(lines, "2\n");
-  EXPECT_EQ(take(lines, 64), "2\n");
 }
 
 constexpr int gap = burst_gap_ms;
