@@ -68,23 +68,24 @@ void fault_now() {
   }
 }
 
+// The descriptor that ppoll() waits for first. Apart, as the C library
+// declares the array as one that ppoll() only writes to.
+[[gnu::noinline]] int descriptor_of(const pollfd *fds) {
+  return fds[0].fd;
+}
+
 } // namespace
 
 extern "C" {
 
-// The fortified C library declares fds as written to only, which it is
-// not: it is read here as ppoll() reads it.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 int ppoll(pollfd *fds, nfds_t n, const timespec *limit, const sigset_t *mask) {
   termios modes{};
-  if (n > 0 && tcgetattr(fds[0].fd, &modes) == 0 &&
+  if (n > 0 && tcgetattr(descriptor_of(fds), &modes) == 0 &&
       (modes.c_lflag & ICANON) == 0)
     fault_now();
   return real<int (*)(pollfd *, nfds_t, const timespec *, const sigset_t *)>(
       "ppoll")(fds, n, limit, mask);
 }
-#pragma GCC diagnostic pop
 
 ssize_t write(int fd, const void *p, size_t n) {
   if (fd == STDOUT_FILENO && fault("write-returns-0"))
