@@ -252,21 +252,4 @@ int getch() {
   return sys::wait_key(cout);
 }
 
-// ---------------------------------------------------------------------------
-// What the screen shows
-// ---------------------------------------------------------------------------
-
-namespace {
-painter showing = nullptr;
-} // namespace
-
-void shows(painter p) {
-  showing = p;
-}
-
-void paint(screen &s) {
-  if (showing != nullptr)
-    showing(s);
-}
-
 } // namespace console

@@ -263,11 +263,20 @@ private:
 
 using painter = void (*)(screen &s);
 
+// The painter of what the screen shows now; null before the first screen.
+inline painter now_shown = nullptr;
+
 // What the screen shows from now on, as p writes it: the dialogue says so
-// right where it writes a screen, after its clear.
-void shows(painter p);
+// right where it writes a screen, after its clear. Inline, a store, as it
+// comes with every screen.
+inline void shows(painter p) {
+  now_shown = p;
+}
 
 // Writes to s what the screen shows, as the dialogue last said.
-void paint(screen &s);
+inline void paint(screen &s) {
+  if (now_shown != nullptr)
+    now_shown(s);
+}
 
 } // namespace console
