@@ -233,4 +233,50 @@ inline void clrscr() {
 // there is no terminal to read a key from.
 int getch();
 
+// ---------------------------------------------------------------------------
+// What the screen shows
+// ---------------------------------------------------------------------------
+
+// A screen's text, written again from the program's own state. The dialogue
+// says what each of its screens shows by a painter, which writes to a screen
+// the texts that the dialogue wrote after that screen's clear, in the same
+// order. A system on which another program may write over the screen (a
+// shell, while the program is stopped) draws it again from them; the others
+// never ask.
+class screen {
+public:
+  // Takes each text as it comes: p[0..n), the program's own; or, with
+  // stored, element text as stored, which a NUL ends within its n bytes.
+  using taker = void (*)(void *to, const char *p, std::size_t n, bool stored);
+
+  screen(taker take, void *to) : take_(take), to_(to) {}
+  void write(const char *p, std::size_t n) { take_(to_, p, n, false); }
+  template <std::size_t N> screen &operator<<(shown<N> element) {
+    take_(to_, element.text, N, true);
+    return *this;
+  }
+
+private:
+  taker take_;
+  void *to_;
+};
+
+using painter = void (*)(screen &s);
+
+// The painter of what the screen shows now; null before the first screen.
+inline painter now_shown = nullptr;
+
+// What the screen shows from now on, as p writes it: the dialogue says so
+// right where it writes a screen, after its clear. Inline, a store, as it
+// comes with every screen.
+inline void shows(painter p) {
+  now_shown = p;
+}
+
+// Writes to s what the screen shows, as the dialogue last said.
+inline void paint(screen &s) {
+  if (now_shown != nullptr)
+    now_shown(s);
+}
+
 } // namespace console

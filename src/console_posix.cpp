@@ -1,23 +1,22 @@
 // The console on POSIX systems: file descriptors 0 to 2, termios for the key
 // wait, terminfo for the clear, and the signals that can arrive while the
-// program waits at the terminal. Only interfaces that Linux and the BSDs
-// all have are used here; macOS lacks ppoll() alone.
-//
-// The key wait uses a terminal only when it is the program's controlling
-// terminal, and only as its foreground job: a wait begun in the background
-// stops the program as any terminal access from there would, until a shell
-// brings it to the foreground. While the wait has the terminal in single-key
-// mode, every way out puts the modes back first: the key, a signal that ends
-// or stops the program, and an error that ends it. The console_posix_*.h
+// program waits at the terminal; only interfaces that Linux and the BSDs
+// all have (macOS lacks ppoll() alone). The key wait uses the program's
+// controlling terminal only, as its foreground job: begun in the background
+// it stops the program, as any terminal access from there would. Every way
+// out of single-key mode puts the modes back first. The console_posix_*.h
 // headers decide what is done; this file makes the system calls.
 #include "console_sys.h"
 
+#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <initializer_list>
+#include <new>
 
 #include <err.h>
 #include <fcntl.h>
@@ -31,9 +30,9 @@
 #include <term.h>
 
 #include "console.h"
+#include "console_layout.h"
 #include "console_posix_input.h"
 #include "console_posix_keys.h"
-#include "console_posix_screen.h"
 #include "console_posix_signals.h"
 
 namespace console {
@@ -41,41 +40,26 @@ namespace sys {
 
 namespace {
 
-class key_wait;
-
-// Everything the console learns at start and keeps. setup() makes it afresh,
-// so that calling setup() again starts the streams afresh. The signal
-// handler's flags are apart, below.
+// What the console learns at start and keeps, made afresh by setup(); the
+// signal handlers' flags are apart, below.
 struct console_state {
-  bool in_terminal = false; // standard input is a terminal
-  bool echoes = false;      // standard input is the screen's own terminal,
-                            // which echoes what is typed on it
-  bool echoctl = false;     // and echoes controls as ^X
+  bool in_terminal = false;  // standard input is a terminal
+  bool out_terminal = false; // standard output is one, a screen to repaint
   // What a character is on the terminal, for its keys as for its text.
   charset::rule text = charset::rule::utf8();
-  // The clear, from the terminal's description as loaded at start; null
-  // when the terminal cannot clear. With a description loaded (expands),
-  // each clear is expanded with its padding, however long, straight into
-  // the output.
+  // The clear, from the terminal's description (null when it cannot
+  // clear); with one loaded (expands), expanded with its padding straight
+  // into the output.
   const char *clear_cap = nullptr;
   bool clear_expands = false;
   output *clear_out = nullptr; // where tputs() puts the clear's bytes
-  // The terminal a key is read from when standard input is not the
-  // program's terminal: opened at the first wait (-2 until then); -1 when
-  // there is none.
+  // The terminal a key is read from when standard input is not it: opened
+  // at the first wait (-2 until then); -1 when there is none.
   int tty = -2;
   signal_list signals;
-  key_wait *changed_mode = nullptr; // the modes to put back on an error
-  // What the screen shows, kept where standard output is a terminal. The
-  // first unrecorded bytes of the next write are those up to and with the
-  // last clear, which the screen no longer shows; cleared says that the
-  // next write takes a clear to the screen.
-  bool records = false;
-  screen_record screen;
-  std::size_t unrecorded = 0;
-  bool cleared = false;
-  // Lines taken ahead of key waits, which the line reads take first.
-  typed_lines typed;
+  // Lines taken ahead of key waits, for the line reads; keys typed at a
+  // wait where they are only keys, for the waits that follow.
+  typed_text typed, keys;
 };
 
 console_state state;
@@ -84,11 +68,20 @@ console_state state;
 // Low-level I/O
 // ---------------------------------------------------------------------------
 
-void restore_terminal();
+// The terminal that a key wait has in single-key mode (-1: none), and the
+// modes to put back on it on every way out, a fault's handler among them.
+volatile sig_atomic_t raw_fd = -1;
+termios raw_saved{};
+
+void restore_terminal() {
+  int fd = raw_fd;
+  raw_fd = -1;
+  if (fd >= 0 && ::tcsetattr(fd, TCSANOW, &raw_saved) != 0)
+    warn("cannot restore the terminal's modes");
+}
 
 // Ends the program with status 1 and a message in one line, "stackmenu:
-// what: reason", the reason in the system's words for errno. A terminal
-// left in single-key mode by a key wait is put back first.
+// what: reason" in the system's words, the terminal's modes put back first.
 [[noreturn]] void fail(const char *what) {
   int error = errno;
   restore_terminal();
@@ -96,10 +89,9 @@ void restore_terminal();
   err(1, "%s", what);
 }
 
-// Waits until fd is ready for events, and returns what poll() found. Used for
-// a descriptor that was left non-blocking by whoever started the program,
-// and for a terminal before it is read. what names the stream in an error.
-// Under a mask, it returns 0 when one of the signals it lets through came.
+// Waits until fd is ready for events (a descriptor left non-blocking, or a
+// terminal before it is read), and returns what poll() found; what names it
+// in an error. Under a mask, 0 when a signal that it lets through came.
 short wait_ready(int fd, short events, const char *what,
                  const sigset_t *mask = nullptr) {
   for (;;) {
@@ -114,10 +106,9 @@ short wait_ready(int fd, short events, const char *what,
   }
 }
 
-// Makes sure descriptors 0, 1 and 2 are open, so that a file the program
-// opens later can never land on one of them. A closed standard input reads
-// as empty; a closed standard output stays unwritable and is reported at the
-// first write.
+// Holds descriptors 0, 1 and 2 open, so that no file opened later lands on
+// one. A closed standard input reads as empty; a closed standard output
+// stays unwritable, and is reported at the first write.
 void hold_standard_fds() {
   const int modes[] = {O_RDONLY, O_RDONLY, O_WRONLY};
   for (int fd = 0; fd <= 2; ++fd) {
@@ -134,8 +125,7 @@ void hold_standard_fds() {
   }
 }
 
-// Writes all of p to standard output, waiting where it was left
-// non-blocking.
+// Writes all of p to standard output, waiting where it is non-blocking.
 void write_all(const char *p, std::size_t n) {
   while (n > 0) {
     ssize_t done = ::write(STDOUT_FILENO, p, n);
@@ -154,7 +144,7 @@ void write_all(const char *p, std::size_t n) {
 }
 
 // ---------------------------------------------------------------------------
-// Screen clear
+// Screen clear and repaint
 // ---------------------------------------------------------------------------
 
 const char ansi_clear[] = "\033[H\033[2J";
@@ -166,9 +156,8 @@ int emit_clear(int c) {
   return c;
 }
 
-// Looks up the terminal's clear in its description. With no description,
-// the ANSI sequence that nearly every emulator knows is written as it
-// stands.
+// Looks up the terminal's clear in its description; with none, the ANSI
+// sequence that nearly every emulator knows.
 void load_clear() {
   int status = 0;
   state.clear_expands = setupterm(nullptr, STDOUT_FILENO, &status) == 0;
@@ -182,9 +171,7 @@ void load_clear() {
 }
 
 // Puts the terminal's clear into out. A terminal that has no clear (a
-// hardcopy or dumb terminal) gets nothing. What is buffered up to and with
-// it never reaches the record of the screen, and the write that takes it
-// to the screen is told that a clear went with it.
+// hardcopy or dumb terminal) gets nothing.
 void put_clear(output &out) {
   if (state.clear_expands && state.clear_cap != nullptr) {
     state.clear_out = &out;
@@ -192,62 +179,62 @@ void put_clear(output &out) {
   } else if (state.clear_cap != nullptr) {
     out.write(ansi_clear, sizeof ansi_clear - 1);
   }
-  state.unrecorded = out.buffered();
-  state.cleared = true;
 }
 
-// ---------------------------------------------------------------------------
-// The record of the screen
-// ---------------------------------------------------------------------------
-
-// The screen's size in rows and columns, as far as it can be learnt.
-winsize screen_size() {
-  winsize w{};
-  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_row == 0)
-    return {24, 80, 0, 0};
-  return w;
-}
-
-// Draws the screen again, for a program that was stopped while the shell
-// wrote over it: clears it and writes the last screenful of the record,
-// which is a short write that adds no copies to the terminal's scrollback.
+// Draws the screen again after the shell wrote over it: the clear, then the
+// last screenful of what the dialogue says it shows (console.h), as the
+// terminal lays it out, in one write that adds no copies of a long listing
+// to the scrollback. What the terminal echoed of typed lines is no part.
 void repaint(output &out) {
   out.flush();
-  winsize w = screen_size();
-  state.screen.keep_screenful(w.ws_row, w.ws_col);
+  winsize w{};
+  if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &w) != 0 || w.ws_row == 0 ||
+      w.ws_col == 0)
+    w = {24, 80, 0, 0};
   put_clear(out);
+  draw_last_screenful(
+      w.ws_row, w.ws_col, state.text,
+      [](char32_t c) {
+        int n = ::wcwidth(static_cast<wchar_t>(c));
+        return n < 0 ? 1 : n; // unprintable, as terminals show it
+      },
+      [&out](const char *p, std::size_t n) { out.write(p, n); });
   out.flush();
-  write_all(state.screen.text(), state.screen.size());
 }
 
 // ---------------------------------------------------------------------------
 // Signals during a wait
 // ---------------------------------------------------------------------------
 
-// One flag per signal number, set by the handler and taken by the wait.
+// One flag per signal number, set by the handler, which only records the
+// signal: the wait acts on it outside, where it is safe to.
 volatile sig_atomic_t caught[signal_limit];
 
-// Only records the signal: the wait acts on it outside the handler, where it
-// is safe to change the terminal's modes and the signal's disposition.
 void on_signal(int sig) {
   if (sig > 0 && sig < signal_limit)
     caught[sig] = 1;
 }
 
-// Without SA_RESTART, so that the signal interrupts the wait's ppoll() or
-// read().
+// A fault: the modes go back at once, and the program dies by the signal.
+void on_fault(int sig) {
+  if (raw_fd >= 0)
+    ::tcsetattr(raw_fd, TCSANOW, &raw_saved);
+  std::signal(sig, SIG_DFL);
+  ::raise(sig);
+}
+
+// Without SA_RESTART, so that the signal interrupts the wait.
 void catch_signal(int sig) {
   struct sigaction catcher {};
-  catcher.sa_handler = on_signal;
+  catcher.sa_handler = is_fault(sig) ? on_fault : on_signal;
   sigemptyset(&catcher.sa_mask);
   sigaction(sig, &catcher, nullptr);
 }
 
-// The signals of a list, taken over for the length of one wait: all of
-// them blocked, so that none can slip in between a check and the wait, and
-// those that are ours caught, to be let through only while the wait waits
-// (or reads). The destructor puts back every action and the mask. An empty
-// list changes nothing.
+// The signals of a list, taken over for one wait: all but the faults
+// blocked, so that none slips in between a check and the wait, and those
+// that are ours caught, let through only while the wait waits (or reads).
+// The destructor puts back every action and the mask.
 class signal_takeover {
 public:
   explicit signal_takeover(const signal_list &list) : list_(list) {
@@ -256,12 +243,14 @@ public:
     sigset_t block;
     sigemptyset(&block);
     for (std::size_t i = 0; i < list.count; ++i)
-      sigaddset(&block, list.sig[i]);
+      if (!is_fault(list.sig[i]))
+        sigaddset(&block, list.sig[i]);
     sigprocmask(SIG_BLOCK, &block, &old_mask_);
     wait_mask_ = held_mask_ = old_mask_;
     for (std::size_t i = 0; i < list.count; ++i) {
       int sig = list.sig[i];
-      sigaddset(&held_mask_, sig);
+      if (!is_fault(sig))
+        sigaddset(&held_mask_, sig);
       caught[sig] = 0;
       sigaction(sig, nullptr, &old_actions_[i]);
       ours_[i] = takes_over(old_actions_[i].sa_handler == SIG_IGN,
@@ -290,10 +279,9 @@ public:
     return list_.count == 0 ? nullptr : &wait_mask_;
   }
 
-  // Reads fd with ours let through, as the wait waits (n 0: only lets
-  // through what waits, blocked). A signal caught before, or while it
-  // reads, interrupts it (EINTR), as one that stops the program may have
-  // flushed what the terminal had ready.
+  // Reads fd with ours let through (n 0: only lets through what waits). A
+  // signal caught before, or while it reads, interrupts it (EINTR): a stop
+  // may have flushed what the terminal had ready.
   ssize_t read_through(int fd, void *buf, std::size_t n) {
     if (list_.count == 0)
       return ::read(fd, buf, n);
@@ -308,17 +296,16 @@ public:
     return got;
   }
 
-  // Whether the wait catches sig, rather than leaving it as whoever started
-  // the program had it.
+  // Whether the wait catches sig, rather than leaving it as it was found.
   bool ours(int sig) const {
-    std::size_t i = 0;
-    while (i < list_.count && list_.sig[i] != sig)
-      ++i;
-    return i < list_.count && ours_[i];
+    for (std::size_t i = 0; i < list_.count; ++i)
+      if (list_.sig[i] == sig)
+        return ours_[i];
+    return false;
   }
 
-  // The first signal of the list that was caught since it was last taken
-  // (and, with take, is taken now), or 0 when there is none.
+  // The first signal of the list caught since it was last taken (and, with
+  // take, taken now), or 0.
   int take_caught(bool take = true) {
     for (std::size_t i = 0; i < list_.count; ++i) {
       int sig = list_.sig[i];
@@ -330,17 +317,15 @@ public:
     return 0;
   }
 
-  // Takes sig's default action: an ending signal ends the program by that
-  // same signal, so that its parent sees what happened; a stop returns here
-  // once the program has been continued, or at once when the system does
-  // not stop it (an orphaned group).
+  // Takes sig's default action: an ending signal ends the program by it,
+  // for its parent to see; a stop returns once the program is continued, or
+  // at once where the system does not stop it (an orphaned group).
   void act_as_default(int sig) {
     with_default(sig, [sig] { ::raise(sig); });
   }
 
   // Runs f with sig at its default action and let through, then catches it
-  // again. With waiting, the signals that are ours are let through too, as
-  // they are while the wait waits: f is interrupted when one comes.
+  // again; with waiting, ours are let through too, to interrupt f.
   template <class F> void with_default(int sig, F f, bool waiting = false) {
     sigset_t just, before;
     sigemptyset(&just);
@@ -363,7 +348,6 @@ public:
 private:
   const signal_list &list_;
   sigset_t old_mask_{}, wait_mask_{}, held_mask_{};
-  // Set for the list's signals only, so that an empty list costs nothing.
   struct sigaction old_actions_[signal_limit];
   bool ours_[signal_limit];
 };
@@ -372,32 +356,24 @@ private:
 // Key wait
 // ---------------------------------------------------------------------------
 
-// Whether fd is the program's controlling terminal: only there is a key
-// wait the program's own to take, as the terminal's foreground job.
-bool is_own_terminal(int fd) {
-  pid_t session = ::tcgetsid(fd);
-  return session >= 0 && session == ::getsid(0);
-}
-
-// The terminal a key is read from: standard input when it is the program's
-// controlling terminal, else that terminal as /dev/tty. -1 when the program
-// has none.
+// The terminal a key is read from: standard input where it is the
+// program's controlling terminal (only there is a wait the program's own to
+// take, as its foreground job), else that terminal as /dev/tty; -1: none.
 int key_fd() {
-  if (state.in_terminal && is_own_terminal(STDIN_FILENO))
+  pid_t session = state.in_terminal ? ::tcgetsid(STDIN_FILENO) : -1;
+  if (session >= 0 && session == ::getsid(0))
     return STDIN_FILENO;
   if (state.tty == -2)
     state.tty = ::open("/dev/tty", O_RDONLY | O_NOCTTY | O_CLOEXEC);
   return state.tty;
 }
 
-// Waits until the program's group is the foreground job of terminal fd.
-// From the background it touches the terminal with a tcdrain() that changes
-// nothing, SIGTTOU at its default: the system stops the whole group, as a
-// shell expects of a job that wants its terminal, until it is continued.
-// Meanwhile the other signals take their default actions at once, as
-// nothing of the terminal's is changed yet. False when it cannot be had, or
-// the group is orphaned (the access fails instead). waited tells whether
-// the program was in the background, where the screen may be written over.
+// Waits until the program's group is the foreground job of terminal fd:
+// from the background, a tcdrain() with SIGTTOU at its default stops the
+// group, as a shell expects of a job that wants its terminal, until it is
+// continued; other signals take their default actions at once. False when
+// it cannot be had. waited: it was in the background, and the screen may
+// have been written over.
 bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
   waited = false;
   for (;;) {
@@ -417,130 +393,109 @@ bool claim_foreground(int fd, signal_takeover &signals, bool &waited) {
   }
 }
 
-// Takes the lines typed ahead on standard input, which a key wait is about
-// to read a key from, into those kept for the line reads, as the rules of
-// console_posix_input.h say, with the wait's signals let through. shown:
-// the program had the screen while they were typed, and the echo of those
-// typed since the last clear stands on it. With no memory left for them,
-// the program ends with a message rather than lose a line unsaid. False
-// when a signal cut it short.
-bool take_typed_lines(int fd, bool shown, signal_takeover &signals) {
-  auto wait = [&](int ms) {
-    pollfd p{fd, POLLIN, 0};
-    timespec limit{ms / 1000, (ms % 1000) * 1000000L};
-    int n = ::ppoll(&p, 1, &limit, signals.wait_mask());
-    return drain_wait{n, n < 0 && errno == EINTR, (p.revents & POLLIN) != 0};
-  };
-  auto read = [&](char *at, std::size_t room) {
-    ssize_t got = signals.read_through(fd, at, room);
-    drain_read r{got, got < 0 && errno == EINTR, got < 0 && errno == EAGAIN};
-    std::size_t n = got > 0 ? static_cast<std::size_t>(got) : 0;
-    if (shown && state.echoes)
-      state.screen.add_typed(at, n, state.echoctl);
-    else
-      state.screen.skip_typed(n);
-    return r;
-  };
-  drained result = drain(state.typed, wait, read);
-  if (result == drained::no_memory) {
-    errno = ENOMEM;
-    fail("lines typed ahead");
-  }
-  return result != drained::cut;
+// No memory to keep what was typed: the program ends rather than lose it.
+[[noreturn]] void no_memory_for_typed() {
+  errno = ENOMEM;
+  fail("lines typed ahead");
 }
 
 // One key wait on terminal fd: its signals taken over, then single-key
-// mode, each given back in turn when it ends, so that the terminal is left
-// as it was found on every way out of the wait.
+// mode, each given back in turn on every way out of the wait.
 class key_wait {
 public:
   key_wait(int fd, output &out) : fd_(fd), signals_(state.signals), out_(out) {}
   ~key_wait() { leave(); }
 
-  key_wait(const key_wait &) = delete;
-  key_wait &operator=(const key_wait &) = delete;
-
-  // Takes the terminal: waits to be its foreground job, learns the modes to
-  // put back, and enters single-key mode, repainting the screen if the
-  // program had to wait in the background (resumed: it was stopped at the
-  // wait, and the modes are no longer its own to put back). False when the
-  // terminal cannot be had.
+  // Takes the terminal as its foreground job, learns the modes to put back
+  // (not when resumed after a stop: the shell's are on it), enters
+  // single-key mode, and repaints where the screen may have been written
+  // over. False when the terminal cannot be had.
   bool take(bool resumed = false) {
-    raw_ = false;
-    state.changed_mode = nullptr;
+    leave();
     bool waited = false;
     if (!claim_foreground(fd_, signals_, waited))
       return false;
     if (!resumed)
       known_ = ::tcgetattr(fd_, &saved_) == 0;
-    if (!enter(!waited && !resumed))
+    if (!enter())
       return false;
     if (waited || resumed)
       repaint(out_);
     return true;
   }
 
-  // Reads one byte, waiting at most timeout_ms (forever when negative).
-  // Returns the byte, or -1 when none came in time or the terminal is gone.
-  // A signal that arrives meanwhile is acted on here.
-  int next_byte(int timeout_ms) {
-    while (!gone_) {
+  // Reads what the terminal has into got within ms (forever when negative),
+  // acting on the signals that come: how many bytes, 0 when none came in
+  // time, -1 when the terminal is gone.
+  long read_some(typed_text &got, int ms) {
+    for (;;) {
       take_signals();
       if (!gone_ && !raw_) { // a signal cut the entry short
-        gone_ = !enter(true);
+        gone_ = !enter();
         continue;
       }
-      pollfd ready{fd_, POLLIN, 0};
-      timespec limit{timeout_ms / 1000, (timeout_ms % 1000) * 1000000L};
-      int n = ::ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &limit,
-                      signals_.wait_mask());
+      if (gone_)
+        return -1; // hangup or an error: there is no key to wait for
+      short ready = 0;
+      int n = poll_for(ms, ready);
       if (n < 0 && errno == EINTR)
         continue;
-      if (n <= 0)
-        return -1; // no key in time, or the wait itself failed
-      unsigned char c;
-      ssize_t got = signals_.read_through(fd_, &c, 1);
-      if (got == 1) {
-        if (fd_ == STDIN_FILENO)
-          state.screen.skip_typed(1); // typed unechoed
-        return c;
+      if (n == 0)
+        return 0;
+      char *at = got.room(1);
+      if (at == nullptr)
+        no_memory_for_typed();
+      ssize_t r = n > 0 ? signals_.read_through(fd_, at, got.space()) : -1;
+      if (r > 0) {
+        got.added(static_cast<std::size_t>(r));
+        return r;
       }
-      if (got < 0 && (errno == EINTR || errno == EAGAIN))
-        continue;
-      gone_ = true; // hangup or a read error: there is no key to wait for
+      gone_ = r == 0 || n < 0 || (errno != EINTR && errno != EAGAIN);
     }
-    return -1;
   }
 
-  // Puts back the modes found when the wait began.
+  bool took_lines() const { return took_lines_; } // typed ahead, taken
+
   void leave() {
-    if (!raw_)
-      return;
+    if (raw_)
+      restore_terminal();
     raw_ = false;
-    state.changed_mode = nullptr;
-    if (::tcsetattr(fd_, TCSANOW, &saved_) != 0)
-      warn("cannot restore the terminal's modes");
   }
 
 private:
-  // Unechoed, one byte at a time, and without output flow control, so that
-  // Ctrl-S and Ctrl-Q are keys like any other. Signals from the keyboard
-  // stay on, so that Ctrl-C, Ctrl-\ and Ctrl-Z work here as they do
-  // anywhere else. Every entry first takes the lines typed ahead, which
-  // would answer the wait once the terminal is out of line mode; shown says
-  // whether they were typed on the program's screen. A signal that comes
-  // meanwhile leaves the terminal in line mode, to be acted on first. Lines
-  // that are the shell's are left whole, and the wait does not wait: false,
-  // with the terminal as it was.
-  bool enter(bool shown) {
+  // Unechoed, one byte at a time, without flow control (Ctrl-S and Ctrl-Q
+  // are keys), with the keyboard's signals on. Every entry first takes the
+  // lines typed ahead for the line reads, as console_posix_input.h says,
+  // with the wait's signals let through; a signal that comes meanwhile
+  // leaves line mode on, to be acted on first. Lines that are the shell's
+  // are left whole, and the wait does not wait: false.
+  bool enter() {
     termios now{};
     if (!known_ || ::tcgetattr(fd_, &now) != 0)
       return false;
     bool from_input = fd_ == STDIN_FILENO,
          line_mode = (now.c_lflag & ICANON) != 0;
-    if (takes_typed_lines(from_input, line_mode, state.typed.ends_after()) &&
-        !take_typed_lines(fd_, shown, signals_))
-      return true;
+    if (takes_typed_lines(from_input, line_mode, state.typed.ends_after())) {
+      std::size_t before = state.typed.size();
+      drained taken = drain(
+          state.typed,
+          [this](int ms) {
+            short ready = 0;
+            int n = poll_for(ms, ready);
+            return drain_wait{n, n < 0 && errno == EINTR,
+                              (ready & POLLIN) != 0};
+          },
+          [this](char *at, std::size_t room) {
+            ssize_t got = signals_.read_through(fd_, at, room);
+            return drain_read{got, got < 0 && errno == EINTR,
+                              got < 0 && errno == EAGAIN};
+          });
+      if (taken == drained::no_memory)
+        no_memory_for_typed();
+      took_lines_ = took_lines_ || state.typed.size() > before;
+      if (taken == drained::cut)
+        return true;
+    }
     auto lines_ready = [this] {
       pollfd p{fd_, POLLIN, 0};
       return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
@@ -553,15 +508,27 @@ private:
     raw.c_iflag &= ~IXON;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
+    raw_saved = saved_;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    raw_fd = fd_; // a fault from here on puts the modes back
     raw_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
-    if (raw_)
-      state.changed_mode = this;
+    if (!raw_)
+      raw_fd = -1;
     return raw_;
   }
 
-  // Acts on the signals caught during the wait, in the order of the list,
-  // as console_posix_signals.h says: a signal that ends or stops the
-  // program puts the terminal back first and takes its default action.
+  // Waits at most ms (forever when negative) for the terminal to be ready,
+  // the wait's signals let through: what ppoll() returns, and its events.
+  int poll_for(int ms, short &events) {
+    pollfd p{fd_, POLLIN, 0};
+    timespec limit{ms / 1000, (ms % 1000) * 1000000L};
+    int n = ::ppoll(&p, 1, ms < 0 ? nullptr : &limit, signals_.wait_mask());
+    events = p.revents;
+    return n;
+  }
+
+  // Acts on the signals caught, as console_posix_signals.h says: one that
+  // ends or stops the program puts the modes back first.
   void take_signals() {
     for (int sig; !gone_ && (sig = signals_.take_caught()) != 0;) {
       if (takes_default(sig)) {
@@ -574,7 +541,7 @@ private:
         gone_ = !take(true);
         break;
       case after_signal::enter_again:
-        gone_ = !enter(true);
+        gone_ = !enter();
         break;
       case after_signal::take_continue:
         signals_.read_through(fd_, nullptr, 0);
@@ -588,32 +555,15 @@ private:
   output &out_;
   termios saved_{};
   bool known_ = false, raw_ = false;
-  bool gone_ = false; // the terminal cannot be had: no key will come
+  bool gone_ = false;       // the terminal cannot be had: no key will come
+  bool took_lines_ = false; // the wait took lines typed ahead
 };
 
-void restore_terminal() {
-  if (state.changed_mode != nullptr)
-    state.changed_mode->leave();
-}
-
-// At a line read at the terminal, a stop (Ctrl-Z, then fg) ends in a
-// continue, which the read's takeover of SIGCONT lets interrupt its wait or
-// read: the screen is then repainted, as the shell wrote over it meanwhile
-// (the terminal dropped the half-typed line at the stop), where the program
-// is the foreground job. Continued in the background (bg), the read stops
-// it again.
-void repaint_if_continued(signal_takeover &watch) {
-  if (watch.take_caught() == SIGCONT &&
-      ::tcgetpgrp(STDIN_FILENO) == ::getpgrp())
-    repaint(cout);
-}
-
 // The rule of the terminal's text, as the locale says (LC_ALL, LC_CTYPE,
-// LANG): the terminal tools that users know take it from there. A locale
-// that is named but not installed (as in containers and small installs) is
-// taken by its name, as terminal multiplexers take it, from the first of
-// those variables that is set. For UTF-8 by its name, the columns then come
-// from the C library's own UTF-8 locale.
+// LANG), where terminal tools take it from. A locale named but not
+// installed is taken by its name, as terminal multiplexers take it. For
+// UTF-8 by its name, a repaint's columns come from the C library's own
+// UTF-8 locale where it has one, else from C's: one for each character.
 charset::rule terminal_charset() {
   if (std::setlocale(LC_CTYPE, "") != nullptr)
     return charset::for_terminal(nl_langinfo(CODESET),
@@ -626,24 +576,8 @@ charset::rule terminal_charset() {
   }
   charset::rule text = charset::for_terminal(nullptr, false, name);
   if (text == charset::rule::utf8())
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+    std::setlocale(LC_CTYPE, "C.UTF-8"); // or, failing, C's stay
   return text;
-}
-
-// Whether standard input is the terminal of standard output, echoing what
-// is typed on it; echoctl tells whether it echoes controls as ^X.
-bool input_echoes(bool &echoctl) {
-  struct stat in {
-  }, out{};
-  termios modes{};
-  if (!state.in_terminal || ::fstat(STDIN_FILENO, &in) != 0 ||
-      ::fstat(STDOUT_FILENO, &out) != 0 || in.st_rdev != out.st_rdev ||
-      ::tcgetattr(STDIN_FILENO, &modes) != 0 || (modes.c_lflag & ECHO) == 0)
-    return false;
-#ifdef ECHOCTL // not in POSIX, but Linux, the BSDs and macOS have it
-  echoctl = (modes.c_lflag & ECHOCTL) != 0;
-#endif
-  return true;
 }
 
 } // namespace
@@ -652,28 +586,24 @@ bool input_echoes(bool &echoctl) {
 // The calls console.cpp makes
 // ---------------------------------------------------------------------------
 
-// At a terminal, its charset's rule says what a character is, for the
-// words cut, the listing and the keys alike. Through pipes the locale is
+// At a terminal, its charset's rule says what a character is, for the cut
+// of a word, the listing and the keys alike; through pipes the locale is
 // never loaded: words are cut as UTF-8, and written as stored.
 streams setup() {
-  static char out[1 << 20], screen[1 << 16];
+  static char out[1 << 20];
   static unsigned char in[1 << 16];
   if (state.tty >= 0)
     ::close(state.tty);
-  state = console_state();
+  state.~console_state(); // what was kept goes, typed text and all
+  new (&state) console_state();
   hold_standard_fds();
   streams s;
-  s.terminal = ::isatty(STDOUT_FILENO);
+  s.terminal = state.out_terminal = ::isatty(STDOUT_FILENO);
   state.in_terminal = ::isatty(STDIN_FILENO);
-  // The locale matters only to a terminal: its charset, its keys and its
-  // columns. A script piped through the program never loads it.
   s.text = charset::rule::utf8();
   if (s.terminal) {
     load_clear();
     state.text = s.text = terminal_charset();
-    state.echoes = input_echoes(state.echoctl);
-    state.screen.use(screen, sizeof screen);
-    state.records = true;
   }
   s.use(out, in);
   // A file takes writes of 1 MiB faster than smaller ones. A pipe holds
@@ -685,29 +615,33 @@ streams setup() {
   return s;
 }
 
-// The lines taken ahead of a key wait come first. A terminal is read only
-// once it is readable, so that one left in a non-canonical mode that returns
-// at once with nothing makes the program wait, as any other does; whether a
-// read of nothing ends the input is console_posix_input.h's to say.
+// What was typed and kept comes first. A terminal is read once readable, so
+// that one left in a mode whose reads return at once with nothing still
+// makes the program wait; console_posix_input.h says what a read of nothing
+// is. The continue after a stop (Ctrl-Z, then fg) interrupts the wait, and
+// the screen is repainted where the program is the foreground job: after
+// bg, nothing is drawn over the shell, and the read stops it again.
 std::size_t read_in(unsigned char *buf, std::size_t n) {
   if (state.typed.holds())
     return state.typed.take(buf, n);
   static const signal_list just_continue(SIGCONT), none(0);
-  signal_takeover watch(watches_continue(state.in_terminal, state.records)
+  signal_takeover watch(watches_continue(state.in_terminal, state.out_terminal)
                             ? just_continue
                             : none);
+  auto repaint_if_continued = [&watch] {
+    if (watch.take_caught() == SIGCONT &&
+        ::tcgetpgrp(STDIN_FILENO) == ::getpgrp())
+      repaint(cout);
+  };
   for (short found = 0;;) {
-    repaint_if_continued(watch);
+    repaint_if_continued();
     if (state.in_terminal &&
         (found = wait_ready(STDIN_FILENO, POLLIN, "standard input",
                             watch.wait_mask())) == 0)
       continue;
     ssize_t got = watch.read_through(STDIN_FILENO, buf, n);
     if (got > 0) {
-      if (state.echoes) // what the terminal echoed stands on the screen
-        state.screen.add_typed(reinterpret_cast<const char *>(buf),
-                               static_cast<std::size_t>(got), state.echoctl);
-      repaint_if_continued(watch);
+      repaint_if_continued();
       return static_cast<std::size_t>(got);
     }
     if (got == 0) {
@@ -724,58 +658,58 @@ std::size_t read_in(unsigned char *buf, std::size_t n) {
   }
 }
 
-// What reaches the screen goes on its record, but for the bytes up to and
-// with the last clear. The whole lines typed and still waiting to be read
-// when a clear reaches the screen were echoed before it: it erased them.
 void write_out(const char *p, std::size_t n) {
-  if (state.records) {
-    if (state.cleared && state.echoes) {
-      int waiting = 0;
-      if (::ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0 || waiting < 0)
-        waiting = 0;
-      state.screen.erased_typed(static_cast<std::size_t>(waiting));
-    }
-    state.cleared = false;
-    std::size_t skip = state.unrecorded < n ? state.unrecorded : n;
-    state.unrecorded -= skip;
-    state.screen.add(p + skip, n - skip);
-  }
   write_all(p, n);
 }
 
 void finish_text() {}
 
-// The screen shows nothing after a clear. The record starts again once the
-// clear's bytes are in the buffer, which a full buffer may have made write
-// out what came before them.
 void clear(output &out) {
   put_clear(out);
-  state.screen.restart();
 }
 
-// The lines typed ahead are kept on this side, not in the shared input. A
-// byte read past the key was typed after it, unechoed: on standard input it
-// is the start of what the line reads take next, unless the input ended
-// before it; on a terminal beside a piped script it is no input at all.
+// The key is read from the burst that answers the wait; that and what came
+// after the key go to the line reads or stay keys for the waits that
+// follow, as console_posix_input.h says whose they are. Nothing typed at a
+// wait is left on the terminal for the shell.
 int wait_key(output &out) {
   int fd = key_fd();
   if (fd < 0)
     return no_key;
+  std::size_t at = 0;
+  auto unread = [&at](unsigned char) { --at; }; // typed after the key
+  typed_text &keys = state.keys;
+  if (keys.size() > 0) { // typed at an earlier wait
+    int key = read_key(
+        [&](int) { return at < keys.size() ? keys.front()[at++] : -1; }, unread,
+        state.text);
+    keys.drop(at);
+    return key;
+  }
   key_wait wait(fd, out);
   if (!wait.take())
     return no_key;
-  auto keep = [fd](unsigned char c) {
-    if (fd != STDIN_FILENO || state.typed.ends_after())
-      return;
-    char *at = state.typed.room(1);
-    if (at == nullptr) {
-      errno = ENOMEM;
-      fail("lines typed ahead");
-    }
-    *at = static_cast<char>(c);
-    state.typed.added(1);
-  };
-  return read_key([&](int ms) { return wait.next_byte(ms); }, keep, state.text);
+  typed_text got;
+  auto read = [&](int ms) { return wait.read_some(got, ms); };
+  burst_read burst = read_burst(read);
+  if (!burst.got)
+    return no_key;
+  std::size_t size = got.size();
+  int key = read_key(
+      [&](int ms) {
+        return at < got.size() || read(ms) > 0 ? got.front()[at++] : -1;
+      },
+      unread, state.text);
+  bool typed_input = fd == STDIN_FILENO && !state.typed.ends_after();
+  burst_bytes whose = whose_burst(typed_input, at < size ? 2 : 1,
+                                  holds_line_end(got.front(), size),
+                                  burst.typed_ahead, wait.took_lines());
+  if (!whose.key_is_input)
+    got.drop(at);
+  if (!(whose.rest_is_input ? state.typed : keys)
+           .append(got.front(), got.size()))
+    no_memory_for_typed();
+  return key;
 }
 
 } // namespace sys

@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <initializer_list>
 
 namespace console {
 namespace sys {
@@ -22,45 +23,25 @@ struct signal_list {
   std::size_t count = 0;
 
   signal_list() {
-    const int ends[] = {
-      SIGHUP,
-      SIGINT,
-      SIGQUIT,
-      SIGILL,
-      SIGTRAP,
-      SIGABRT,
-      SIGBUS,
-      SIGFPE,
-      SIGUSR1,
-      SIGSEGV,
-      SIGUSR2,
-      SIGPIPE,
-      SIGALRM,
-      SIGTERM,
-      SIGXCPU,
-      SIGXFSZ,
-      SIGVTALRM,
-      SIGPROF,
-      SIGSYS,
-#if defined(__linux__) // these three end a program only on Linux
-      SIGSTKFLT,
-      SIGIO,
-      SIGPWR,
-#endif
-#ifdef SIGEMT
-      SIGEMT,
-#endif
-    };
+    const int ends[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP,
+                        SIGABRT, SIGBUS,  SIGFPE,    SIGUSR1, SIGSEGV,
+                        SIGUSR2, SIGPIPE, SIGALRM,   SIGTERM, SIGXCPU,
+                        SIGXFSZ, SIGPROF, SIGVTALRM, SIGSYS};
     for (int s : ends)
       add(s);
+#if defined(__linux__) // these three end a program only on Linux
+    for (int s : {SIGSTKFLT, SIGIO, SIGPWR})
+      add(s);
+#endif
+#ifdef SIGEMT
+    add(SIGEMT);
+#endif
 #ifdef SIGRTMIN
     for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
       add(s);
 #endif
-    add(SIGTSTP);
-    add(SIGTTIN);
-    add(SIGTTOU);
-    add(SIGCONT);
+    for (int s : {SIGTSTP, SIGTTIN, SIGTTOU, SIGCONT})
+      add(s);
   }
 
   // A list of one signal, or of none (0).
@@ -77,6 +58,14 @@ struct signal_list {
 
 inline bool is_stop(int sig) {
   return sig == SIGTSTP || sig == SIGTTIN || sig == SIGTTOU;
+}
+
+// The signals of a fault in the program itself, sent as the faulting
+// instruction runs: a wait never blocks them (the system ends at once a
+// program whose fault signal is blocked, its terminal left in single-key
+// mode); their handler puts the modes back itself and dies by the signal.
+inline bool is_fault(int sig) {
+  return sig == SIGSEGV || sig == SIGBUS || sig == SIGILL || sig == SIGFPE;
 }
 
 // Whether a wait catches a signal of its list: not when whoever started the
@@ -141,9 +130,9 @@ inline after_signal after_caught(int sig, bool continue_ours,
 
 // Whether a line read at the terminal watches for a continue, so that the
 // screen is repainted after a stop there (Ctrl-Z, then fg): where standard
-// input is a terminal and the screen's record is kept.
-inline bool watches_continue(bool input_is_terminal, bool screen_recorded) {
-  return input_is_terminal && screen_recorded;
+// input is a terminal, and standard output a screen to repaint.
+inline bool watches_continue(bool input_is_terminal, bool output_is_terminal) {
+  return input_is_terminal && output_is_terminal;
 }
 
 } // namespace sys

@@ -47,6 +47,10 @@ template <std::size_t N> output &operator<<(output &out, const text<N> &t) {
   out.write(t.bytes, N);
   return out;
 }
+template <std::size_t N> screen &operator<<(screen &s, const text<N> &t) {
+  s.write(t.bytes, N);
+  return s;
+}
 
 } // namespace console
 

@@ -8,19 +8,29 @@ using console::cin;
 using console::clrscr;
 using console::cout;
 
+namespace {
+
+// The menu's six texts, as one: written at every pass, and drawn again from
+// here while the menu waits for its choice.
+const auto &menu_text() {
+  return CONSOLE_TEXT("Your Options : \n"
+                      "1)Add an element to stack.\n"
+                      "2)Delete an element from stack.\n"
+                      "3)Display the elements of stack.\n"
+                      "4)Exit.\n\n"
+                      "Enter your choice : ");
+}
+
+} // namespace
+
 int menu() {
   short ch = 0;
 
   datalist.top = nullptr;
   while (ch != 4) {
     clrscr();
-    // The menu's six texts, written as one.
-    cout << CONSOLE_TEXT("Your Options : \n"
-                         "1)Add an element to stack.\n"
-                         "2)Delete an element from stack.\n"
-                         "3)Display the elements of stack.\n"
-                         "4)Exit.\n\n"
-                         "Enter your choice : ");
+    console::shows([](console::screen &s) { s << menu_text(); });
+    cout << menu_text();
     cin >> ch;
     if (!cin && !cin.eof()) {
       // Not a number: the rest of the line is dropped while the menu that

@@ -19,6 +19,28 @@ namespace {
 // first.
 record_pool<list::data, STACKMENU_RECORD_CHUNK> records;
 
+// The stack's texts, each written where its dialogue shows it and drawn
+// again from here: the console asks each screen what it shows (console.h).
+const auto &prompt() {
+  return CONSOLE_TEXT("Enter  element to be added to stack : ");
+}
+const auto &no_memory() {
+  return CONSOLE_TEXT("ERROR-OUT OF MEMORY!!!");
+}
+const auto &underflow() {
+  return CONSOLE_TEXT("ERROR-STACK UNDERFLOW!!!");
+}
+const auto &popped() {
+  return CONSOLE_TEXT("ELEMENT HAS BEEN POPPED FROM STACK.");
+}
+
+// The elements newest first, one per line below the line the cursor is on:
+// written by display(), and drawn again from the stack while it waits.
+template <class Screen> void write_elements(Screen &out, list &l) {
+  for (l.node = l.top; l.node != nullptr; l.node = l.node->next)
+    out << CONSOLE_TEXT("\n") << console::shown{l.node->name};
+}
+
 } // namespace
 
 // What a record takes, as the system's build states it (DOS counts the
@@ -56,8 +78,8 @@ list::~list() {
 // Lists the elements newest first, one per line below the line the cursor
 // is on, then holds the listing on the screen until a key is pressed.
 void list::display() {
-  for (node = top; node != nullptr; node = node->next)
-    cout << CONSOLE_TEXT("\n") << console::shown{node->name};
+  console::shows([](console::screen &s) { write_elements(s, datalist); });
+  write_elements(cout, *this);
   getch();
 }
 
@@ -69,14 +91,16 @@ void list::display() {
 void list::push() {
   char addel[sizeof data::name] = {}; // what a record holds, and no more
 
-  cout << CONSOLE_TEXT("Enter  element to be added to stack : ");
+  console::shows([](console::screen &s) { s << prompt(); });
+  cout << prompt();
   cin >> addel;
   if (!cin)
     return; // the input ended before any word: nothing is left to list it
 
   node = new (std::nothrow) data;
   if (node == nullptr) {
-    cout << CONSOLE_TEXT("ERROR-OUT OF MEMORY!!!");
+    console::shows([](console::screen &s) { s << prompt() << no_memory(); });
+    cout << no_memory();
     getch();
     return;
   }
@@ -89,13 +113,15 @@ void list::push() {
 // removed element is not shown.
 void list::pop() {
   if (top == nullptr) {
-    cout << CONSOLE_TEXT("ERROR-STACK UNDERFLOW!!!");
+    console::shows([](console::screen &s) { s << underflow(); });
+    cout << underflow();
   } else {
     node = top;
     top = top->next;
     delete node;
     node = nullptr;
-    cout << CONSOLE_TEXT("ELEMENT HAS BEEN POPPED FROM STACK.");
+    console::shows([](console::screen &s) { s << popped(); });
+    cout << popped();
   }
   getch();
 }

@@ -2,7 +2,8 @@
 //
 // Each operation carries out its own short dialogue on the console and then
 // returns to the menu. The stack itself knows nothing of terminals: it writes
-// and reads through the console's streams and waits through getch().
+// and reads through the console's streams, waits through getch(), and tells
+// the console what each of its screens shows.
 #pragma once
 
 #include <cstddef>

@@ -6,6 +6,12 @@
 //   open-fails         open() fails for want of descriptors
 //   new-fails          every allocation the program checks (operator new
 //                      with std::nothrow) finds no memory
+// and a fault of the program's own, made where a key wait is about to wait
+// (at a ppoll() of a terminal in single-key mode):
+//   segv-at-key-wait   a write through a null pointer
+//   bus-at-key-wait    a read of a mapped file past its end
+//   ill-at-key-wait    an instruction that is none
+//   fpe-at-key-wait    an integer division by zero
 #include <cerrno>
 #include <cstdarg>
 #include <cstdlib>
@@ -15,6 +21,9 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -41,9 +50,42 @@ int open_as(const char *name, const char *path, int flags, va_list ap) {
   return real<int (*)(const char *, int, ...)>(name)(path, flags, mode);
 }
 
+// The fault that FAULTY_IO names, if it names one.
+void fault_now() {
+  if (fault("segv-at-key-wait")) {
+    volatile int *volatile nowhere = nullptr;
+    *nowhere = 1;
+  } else if (fault("bus-at-key-wait")) {
+    int empty = memfd_create("empty", 0);
+    void *p = mmap(nullptr, 4096, PROT_READ, MAP_SHARED, empty, 0);
+    if (p != MAP_FAILED)
+      *static_cast<volatile char *>(p);
+  } else if (fault("ill-at-key-wait")) {
+    __builtin_trap();
+  } else if (fault("fpe-at-key-wait")) {
+    volatile int one = 1, zero = 0, quotient = one / zero;
+    (void)quotient;
+  }
+}
+
+// The descriptor that ppoll() waits for first. Apart, as the C library
+// declares the array as one that ppoll() only writes to.
+[[gnu::noinline]] int descriptor_of(const pollfd *fds) {
+  return fds[0].fd;
+}
+
 } // namespace
 
 extern "C" {
+
+int ppoll(pollfd *fds, nfds_t n, const timespec *limit, const sigset_t *mask) {
+  termios modes{};
+  if (n > 0 && tcgetattr(descriptor_of(fds), &modes) == 0 &&
+      (modes.c_lflag & ICANON) == 0)
+    fault_now();
+  return real<int (*)(pollfd *, nfds_t, const timespec *, const sigset_t *)>(
+      "ppoll")(fds, n, limit, mask);
+}
 
 ssize_t write(int fd, const void *p, size_t n) {
   if (fd == STDOUT_FILENO && fault("write-returns-0"))

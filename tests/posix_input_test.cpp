@@ -11,15 +11,20 @@
 #include "console_posix_input.h"
 #include "named_case.h"
 
+using console::sys::burst_bytes;
+using console::sys::burst_gap_ms;
+using console::sys::burst_read;
 using console::sys::drain;
 using console::sys::drain_read;
-using console::sys::drain_steps;
 using console::sys::drain_wait;
 using console::sys::drained;
+using console::sys::holds_line_end;
 using console::sys::leaves_typed_lines;
+using console::sys::read_burst;
 using console::sys::read_of_nothing_ends;
 using console::sys::takes_typed_lines;
-using console::sys::typed_lines;
+using console::sys::typed_text;
+using console::sys::whose_burst;
 using testing_support::case_name;
 using testing_support::named_case;
 
@@ -111,20 +116,18 @@ INSTANTIATE_TEST_SUITE_P(Input, TypedLines, ::testing::Values(
     case_name());
 // clang-format on
 
-// One step of a drain, as the terminal answers it: a wait (poll's n,
-// interrupted, readable) or a read (read's result, interrupted, would
-// block), with the step that must follow and how long the wait before it
-// waited.
+// One turn of a drain, as the terminal answers it: a wait (poll's n,
+// interrupted, readable), with the time it was given, or a read (read's
+// result, interrupted, would block).
 struct turn {
   char what; // 'w' a wait, 'r' a read
   long n;
   bool interrupted, readable_or_would_block;
-  drain_steps::step next;
-  int waited_ms; // for a wait: the time it was given
+  int waited_ms = 0; // for a wait
 };
 
 struct drain_case : named_case {
-  std::vector<turn> turns;
+  std::vector<turn> turns; // each asked in turn, and no more
   bool ended;
   bool cut = false; // by a signal, to be acted on first
 };
@@ -133,90 +136,93 @@ class Drain : public ::testing::TestWithParam<drain_case> {};
 
 TEST_P(Drain, GoesOnAsTheTerminalAnswers) {
   const drain_case &c = GetParam();
-  drain_steps steps;
-  drain_steps::step next = drain_steps::step::wait;
-  for (std::size_t i = 0; i < c.turns.size(); ++i) {
-    const turn &t = c.turns[i];
-    SCOPED_TRACE("turn " + std::to_string(i));
-    ASSERT_EQ(next, t.what == 'w' ? drain_steps::step::wait
-                                  : drain_steps::step::read);
-    if (t.what == 'w') {
-      EXPECT_EQ(steps.wait_ms(), t.waited_ms);
-      next = steps.after_wait(static_cast<int>(t.n), t.interrupted,
-                              t.readable_or_would_block);
-    } else {
-      next = steps.after_read(t.n, t.interrupted, t.readable_or_would_block);
-    }
-    EXPECT_EQ(next, t.next);
-  }
-  EXPECT_EQ(next, drain_steps::step::stop);
-  EXPECT_EQ(steps.ended(), c.ended);
-  EXPECT_EQ(steps.cut(), c.cut);
+  std::size_t next = 0;
+  auto take = [&](char what) {
+    EXPECT_LT(next, c.turns.size()) << "asked once too often";
+    turn t =
+        next < c.turns.size() ? c.turns[next++] : turn{what, 0, false, false};
+    EXPECT_EQ(t.what, what) << "turn " << next - 1;
+    return t;
+  };
+  typed_text kept;
+  drained result = drain(
+      kept,
+      [&](int ms) {
+        turn t = take('w');
+        EXPECT_EQ(ms, t.waited_ms) << "turn " << next - 1;
+        return drain_wait{static_cast<int>(t.n), t.interrupted,
+                          t.readable_or_would_block};
+      },
+      [&](char *, std::size_t) {
+        turn t = take('r');
+        return drain_read{t.n, t.interrupted, t.readable_or_would_block};
+      });
+  EXPECT_EQ(next, c.turns.size());
+  EXPECT_NE(result, drained::no_memory);
+  EXPECT_EQ(kept.ends_after(), c.ended);
+  EXPECT_EQ(result == drained::cut, c.cut);
 }
 
-constexpr auto waits = drain_steps::step::wait;
-constexpr auto reads = drain_steps::step::read;
-constexpr auto stops = drain_steps::step::stop;
-constexpr int settle = drain_steps::settle_ms;
+constexpr int settle = console::sys::settle_ms;
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Input, Drain, ::testing::Values(
     // Nothing ready at once: nothing was typed ahead.
-    drain_case{{"NothingTypedAhead"}, {{'w', 0, false, false, stops, 0}}, false},
+    drain_case{{"NothingTypedAhead"}, {{'w', 0, false, false, 0}}, false},
     // A line taken: the terminal is waited for until it has been quiet.
-    drain_case{{"OneLine"}, {{'w', 1, false, true, reads, 0},
-                             {'r', 5, false, false, waits, 0},
-                             {'w', 0, false, false, stops, settle}}, false},
+    drain_case{{"OneLine"}, {{'w', 1, false, true, 0},
+                             {'r', 5, false, false},
+                             {'w', 0, false, false, settle}}, false},
     // A paste handed over a line queue at a time: each piece within the
     // settle time after the last.
-    drain_case{{"PasteArrivingInPieces"}, {{'w', 1, false, true, reads, 0},
-                                           {'r', 4096, false, false, waits, 0},
-                                           {'w', 1, false, true, reads, settle},
-                                           {'r', 11, false, false, waits, 0},
-                                           {'w', 1, false, true, reads, settle},
-                                           {'r', 11, false, false, waits, 0},
-                                           {'w', 0, false, false, stops, settle}},
+    drain_case{{"PasteArrivingInPieces"}, {{'w', 1, false, true, 0},
+                                           {'r', 4096, false, false},
+                                           {'w', 1, false, true, settle},
+                                           {'r', 11, false, false},
+                                           {'w', 1, false, true, settle},
+                                           {'r', 11, false, false},
+                                           {'w', 0, false, false, settle}},
                false},
     // Ctrl-D typed ahead: the input ends there, and nothing after it is
     // taken.
-    drain_case{{"EndOfInput"}, {{'w', 1, false, true, reads, 0},
-                                {'r', 0, false, false, stops, 0}}, true},
-    drain_case{{"LineThenEndOfInput"}, {{'w', 1, false, true, reads, 0},
-                                        {'r', 3, false, false, waits, 0},
-                                        {'w', 1, false, true, reads, settle},
-                                        {'r', 0, false, false, stops, 0}}, true},
+    drain_case{{"EndOfInput"}, {{'w', 1, false, true, 0},
+                                {'r', 0, false, false}}, true},
+    drain_case{{"LineThenEndOfInput"}, {{'w', 1, false, true, 0},
+                                        {'r', 3, false, false},
+                                        {'w', 1, false, true, settle},
+                                        {'r', 0, false, false}}, true},
     // Ctrl-C or Ctrl-Z during a paste: acted on at once.
-    drain_case{{"SignalCutsItShort"}, {{'w', 1, false, true, reads, 0},
-                                       {'r', 11, false, false, waits, 0},
-                                       {'w', -1, true, false, stops, settle}},
+    drain_case{{"SignalCutsItShort"}, {{'w', 1, false, true, 0},
+                                       {'r', 11, false, false},
+                                       {'w', -1, true, false, settle}},
                false, true},
-    drain_case{{"FailedWaitStops"}, {{'w', -1, false, false, stops, 0}}, false},
+    drain_case{{"FailedWaitStops"}, {{'w', -1, false, false, 0}}, false},
     // A hangup or an error: ready, but not with input.
-    drain_case{{"HangupStops"}, {{'w', 1, false, false, stops, 0}}, false},
+    drain_case{{"HangupStops"}, {{'w', 1, false, false, 0}}, false},
     // Ready, then nothing after all (standard input left non-blocking).
     drain_case{{"ReadThatWouldBlockIsWaitedForAgain"},
-               {{'w', 1, false, true, reads, 0},
-                {'r', -1, false, true, waits, 0},
-                {'w', 0, false, false, stops, 0}}, false},
+               {{'w', 1, false, true, 0},
+                {'r', -1, false, true},
+                {'w', 0, false, false, 0}}, false},
     // Ctrl-Z flushed the line that was ready, and its signal interrupts the
     // read that would wait for another.
     drain_case{{"InterruptedReadIsCutShort"},
-               {{'w', 1, false, true, reads, 0},
-                {'r', -1, true, false, stops, 0}}, false, true},
-    drain_case{{"FailedReadStops"}, {{'w', 1, false, true, reads, 0},
-                                     {'r', -1, false, false, stops, 0}}, false}),
+               {{'w', 1, false, true, 0},
+                {'r', -1, true, false}}, false, true},
+    drain_case{{"FailedReadStops"}, {{'w', 1, false, true, 0},
+                                     {'r', -1, false, false}}, false}),
     case_name());
 // clang-format on
 
 // Puts text into lines as a drain does, a read at a time.
-void put(typed_lines &lines, const std::string &text) {
+void put(typed_text &lines, const std::string &text) {
   char *at = lines.room(text.size());
   ASSERT_NE(at, nullptr);
   text.copy(at, text.size());
   lines.added(text.size());
 }
 
-std::string take(typed_lines &lines, std::size_t n) {
+std::string take(typed_text &lines, std::size_t n) {
   std::string got(n, '\0');
   got.resize(
       lines.take(reinterpret_cast<unsigned char *>(&got[0]), got.size()));
@@ -232,7 +238,7 @@ struct fake_terminal {
   std::size_t next = 0;
   std::vector<int> waited_ms;
 
-  drained drain_into(typed_lines &kept) {
+  drained drain_into(typed_text &kept) {
     return drain(
         kept,
         [&](int ms) {
@@ -253,7 +259,7 @@ struct fake_terminal {
 // look does not wait, the others wait for the settle time.
 TEST(Drain, TakesEveryPieceUntilTheTerminalIsQuiet) {
   fake_terminal t({"1\n", "alpha\n", "3\n"});
-  typed_lines kept;
+  typed_text kept;
   EXPECT_EQ(t.drain_into(kept), drained::done);
   EXPECT_EQ(take(kept, 64), "1\nalpha\n3\n");
   EXPECT_FALSE(kept.holds());
@@ -264,7 +270,7 @@ TEST(Drain, TakesEveryPieceUntilTheTerminalIsQuiet) {
 // is, to the terminal.
 TEST(Drain, StopsAtTheEndOfTheInput) {
   fake_terminal t({"3\n", "", "4\n"});
-  typed_lines kept;
+  typed_text kept;
   EXPECT_EQ(t.drain_into(kept), drained::done);
   EXPECT_EQ(t.next, 2u);
   EXPECT_EQ(take(kept, 64), "3\n");
@@ -275,7 +281,7 @@ TEST(Drain, StopsAtTheEndOfTheInput) {
 // was taken stays, and nothing is read that could not be kept.
 TEST(Drain, WithNoMemoryStopsBeforeItReads) {
   fake_terminal t({"1\n", std::string(5000, 'a') + "\n"});
-  typed_lines kept;
+  typed_text kept;
   put(kept, std::string(console::sys::line_room, 'b')); // room for one read
   EXPECT_EQ(take(kept, console::sys::line_room).size(),
             console::sys::line_room);
@@ -290,14 +296,14 @@ TEST(Drain, WithNoMemoryStopsBeforeItReads) {
 // Long enough for a terminal under load to hand over the next piece of a
 // paste, short enough that no one typing sees it.
 TEST(Drain, SettlesForATenthOfASecond) {
-  EXPECT_GE(drain_steps::settle_ms, 50);
-  EXPECT_LE(drain_steps::settle_ms, 200);
+  EXPECT_GE(settle, 50);
+  EXPECT_LE(settle, 200);
 }
 
 // Lines are read back in order, in pieces of any size, however many came
 // and however the storage grew meanwhile; then the line reads find nothing.
-TEST(TypedAheadLines, AreTakenInOrderWhateverTheirSize) {
-  typed_lines lines;
+TEST(TypedText, AreTakenInOrderWhateverTheirSize) {
+  typed_text lines;
   EXPECT_FALSE(lines.holds());
   std::string all, got;
   for (int i = 0; i < 3000; ++i) {
@@ -316,8 +322,8 @@ TEST(TypedAheadLines, AreTakenInOrderWhateverTheirSize) {
 }
 
 // The end of the input typed ahead comes after the lines before it, once.
-TEST(TypedAheadLines, EndAfterThemIsTakenOnce) {
-  typed_lines lines;
+TEST(TypedText, EndAfterThemIsTakenOnce) {
+  typed_text lines;
   put(lines, "3\n");
   lines.ends();
   EXPECT_EQ(take(lines, 64), "3\n");
@@ -328,8 +334,8 @@ TEST(TypedAheadLines, EndAfterThemIsTakenOnce) {
 
 // With no memory for more, nothing is taken and what is kept stays as it
 // was; once there is memory again, the lines go on.
-TEST(TypedAheadLines, NoMemoryKeepsWhatWasTaken) {
-  typed_lines lines;
+TEST(TypedText, NoMemoryKeepsWhatWasTaken) {
+  typed_text lines;
   put(lines, "1\nalpha\n");
   no_memory = true;
   char *at = lines.room(1 << 20);
@@ -337,20 +343,114 @@ TEST(TypedAheadLines, NoMemoryKeepsWhatWasTaken) {
   EXPECT_EQ(at, nullptr);
   put(lines, "3\n");
   EXPECT_EQ(take(lines, 64), "1\nalpha\n3\n");
-  no_memory = true;
-  EXPECT_EQ(typed_lines().room(1), nullptr);
-  no_memory = false;
 }
 
-// Starting the streams afresh drops the lines of the run before.
-TEST(TypedAheadLines, StartingAfreshDropsThem) {
-  typed_lines lines;
-  put(lines, "1\nalpha\n");
-  lines.ends();
-  lines = typed_lines();
-  EXPECT_FALSE(lines.holds());
-  put(lines, "2\n");
-  EXPECT_EQ(take(lines, 64), "2\n");
+// A key's worth needs no memory: a key pressed at the wait after a push
+// that found none is read and kept all the same; more than that is not.
+TEST(TypedText, KeepsAKeyWithoutMemory) {
+  typed_text keys;
+  no_memory = true;
+  const unsigned char up[] = "\x1b[1;5A";
+  bool kept = keys.append(up, sizeof up - 1);
+  char *more = keys.room(100);
+  no_memory = false;
+  EXPECT_TRUE(kept);
+  EXPECT_EQ(more, nullptr);
+  EXPECT_EQ(take(keys, 64), "\x1b[1;5A");
 }
+
+constexpr int gap = burst_gap_ms;
+
+struct burst_case : named_case {
+  std::vector<long> got;   // what each read returns, in turn
+  std::vector<int> waited; // the time each read is given
+  bool answered, typed_ahead;
+};
+
+class Burst : public ::testing::TestWithParam<burst_case> {};
+
+// The burst that answers a wait: what is there at once, else what comes
+// first, however long it takes; then every read that follows within the
+// gap, until one comes up empty.
+TEST_P(Burst, IsReadUntilTheTerminalPausesForTheGap) {
+  const burst_case &c = GetParam();
+  std::vector<int> waited;
+  std::size_t next = 0;
+  burst_read b = read_burst([&](int ms) {
+    waited.push_back(ms);
+    return next < c.got.size() ? c.got[next++] : -2; // -2: read too often
+  });
+  EXPECT_EQ(waited, c.waited);
+  EXPECT_EQ(next, c.got.size());
+  EXPECT_EQ(b.got, c.answered);
+  EXPECT_EQ(b.typed_ahead, c.typed_ahead);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(KeyWait, Burst, ::testing::Values(
+    burst_case{{"KeyPressedAtTheWait"}, {0, 1, 0}, {0, -1, gap}, true, false},
+    burst_case{{"TypedAheadWithoutEnter"}, {2, 0}, {0, gap}, true, true},
+    burst_case{{"PasteInManyReads"}, {0, 4096, 4096, 17, 0},
+               {0, -1, gap, gap, gap}, true, false},
+    burst_case{{"TypedAheadAndMoreWithinTheGap"}, {1, 3, 0}, {0, gap, gap},
+               true, true},
+    burst_case{{"TerminalGoneBeforeAKey"}, {0, -1}, {0, -1}, false, false},
+    burst_case{{"TerminalGoneInTheBurst"}, {0, 5, -1}, {0, -1, gap}, true,
+               false}),
+    case_name());
+// clang-format on
+
+// Enter, as single-key mode reads it (a line feed, or a carriage return
+// that the terminal did not turn into one), anywhere in the burst.
+TEST(Burst, HoldsALineEndWhereEnterWasTyped) {
+  const unsigned char lf[] = "ab\nc", cr[] = "\r", none[] = "abc";
+  EXPECT_TRUE(holds_line_end(lf, 4));
+  EXPECT_TRUE(holds_line_end(cr, 1));
+  EXPECT_FALSE(holds_line_end(none, 3));
+  EXPECT_FALSE(holds_line_end(lf, 2)); // the line feed is past the burst
+}
+
+struct bytes_case : named_case {
+  bool typed_input;
+  std::size_t keys;
+  bool line_end, typed_ahead, lines_taken;
+  bool key_is_input, rest_is_input;
+};
+
+class BurstBytes : public ::testing::TestWithParam<bytes_case> {};
+
+// Typed where the input is typed: a key alone is used up, anything more is
+// input whole, and so is what comes after a key; the rest of a paste that
+// the wait took lines of is input, whatever its length. Anywhere else,
+// every key is a key, for the waits that follow.
+TEST_P(BurstBytes, AreInputOrKeys) {
+  const bytes_case &c = GetParam();
+  burst_bytes b = whose_burst(c.typed_input, c.keys, c.line_end, c.typed_ahead,
+                              c.lines_taken);
+  EXPECT_EQ(b.key_is_input, c.key_is_input);
+  EXPECT_EQ(b.rest_is_input, c.rest_is_input);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(KeyWait, BurstBytes, ::testing::Values(
+    bytes_case{{"KeyAlone"}, true, 1, false, false, false, false, true},
+    bytes_case{{"KeyTypedAheadAlone"}, true, 1, false, true, false,
+               false, true},
+    bytes_case{{"KeyAtTheWaitAfterLinesTaken"}, true, 1, false, false, true,
+               false, true},
+    bytes_case{{"RestOfAPasteCutInsideALine"}, true, 1, false, true, true,
+               true, true},
+    bytes_case{{"TwoKeys"}, true, 2, false, false, false, true, true},
+    bytes_case{{"Enter"}, true, 1, true, false, false, true, true},
+    bytes_case{{"KeyBesideAScript"}, false, 1, false, false, false,
+               false, false},
+    bytes_case{{"TwoKeysBesideAScript"}, false, 2, false, false, false,
+               false, false},
+    bytes_case{{"PastedLineBesideAScript"}, false, 6, true, false, false,
+               false, false},
+    bytes_case{{"TypedAheadAfterTheEndOfTheInput"}, false, 1, false, true,
+               true, false, false}),
+    case_name());
+// clang-format on
 
 } // namespace

@@ -3,7 +3,9 @@
 // does after a stop, a continue or another signal.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <vector>
 
 #include "console_posix_signals.h"
 #include "named_case.h"
@@ -12,6 +14,7 @@ using console::sys::after_caught;
 using console::sys::after_signal;
 using console::sys::claim;
 using console::sys::claim_terminal;
+using console::sys::is_fault;
 using console::sys::signal_list;
 using console::sys::takes_over;
 using console::sys::watches_continue;
@@ -102,7 +105,7 @@ TEST(Signals, AreTakenOverOnlyWhenNeitherIgnoredNorBlocked) {
 }
 
 // A line read watches for a continue only where it reads a terminal and a
-// repaint has a screen to draw.
+// repaint has a screen to draw on.
 TEST(Signals, LineReadWatchesForAContinueAtATerminalsScreen) {
   EXPECT_TRUE(watches_continue(true, true));
   EXPECT_FALSE(watches_continue(true, false));
@@ -130,6 +133,21 @@ TEST(Signals, KeyWaitTakesOverTheStopsTheContinueAndTheEndingOnes) {
     EXPECT_EQ(count(list.sig[i]), 1) << list.sig[i];
   EXPECT_EQ(signal_list(SIGCONT).count, 1u);
   EXPECT_EQ(signal_list(0).count, 0u);
+}
+
+// The signals that the system sends as a faulting instruction runs, which
+// a wait never blocks; every other one on the list it blocks outside its
+// waiting. The faults are on the list, so that a wait catches them.
+TEST(Signals, FaultsAreTheOnesAWaitNeverBlocks) {
+  const signal_list list;
+  std::vector<int> faults;
+  for (std::size_t i = 0; i < list.count; ++i)
+    if (is_fault(list.sig[i]))
+      faults.push_back(list.sig[i]);
+  std::sort(faults.begin(), faults.end());
+  std::vector<int> expected = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(faults, expected);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -333,12 +334,13 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Listing, ::testing::Values(
     case_name());
 // clang-format on
 
-// A byte typed at a key wait, then the exit choice: the byte is the key
-// alone, and what is typed after it is the next choice. In KOI8-R the byte
-// 9B is a sign (the lower half of an integral), not the 8-bit CSI; a lead
-// byte that the next byte cannot continue (UTF-8's C3, Shift-JIS's 82,
-// EUC-JP's SS3) is cut short by it, and that next byte is no part of the
-// key.
+// A byte typed alone at a key wait, then, as a person types, the exit
+// choice (a moment later, within the time that the rest of a key may take):
+// the byte is the key alone, and what is typed after it is the next choice.
+// In KOI8-R the byte 9B is a sign (the lower half of an integral), not the
+// 8-bit CSI; a lead byte that the next byte cannot continue (UTF-8's C3,
+// Shift-JIS's 82, EUC-JP's SS3) is cut short by it, and that next byte is
+// no part of the key.
 struct typed_at_wait : testing_support::named_case {
   const testing_support::made_locale *locale; // null: C.UTF-8
   std::string key;
@@ -359,7 +361,9 @@ TEST_P(KeyWait, TakesTheKeyAloneAndLeavesTheNextChoice) {
   ASSERT_TRUE(s.expect(transcript::choice_prompt));
   s.type("3\n");
   ASSERT_TRUE(s.awaits_key());
-  s.type(c.key + "4\n");
+  s.type(c.key);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  s.type("4\n");
   int status = -1;
   EXPECT_TRUE(s.ends(status)) << "the key took what was typed after it";
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -1,5 +1,6 @@
 #include "terminal.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -29,6 +31,47 @@ std::string read_file(const std::string &path) {
   return s.str();
 }
 
+// Ends the tmux server on socket, and with it what runs in its panes, and
+// takes dir away, once the test that started them is gone, however it went:
+// the end of its terminal, or a kill on a timeout, which runs no
+// destructor. The watch is a process of its own, out of the test's group
+// and session, as what ends a test on a timeout ends those; it learns that
+// the test is gone when the last end of the pipe that the test holds (the
+// returned descriptor) closes.
+int watch_over(const std::string &socket, const std::string &dir) {
+  int alive[2];
+  if (pipe2(alive, O_CLOEXEC) != 0)
+    throw std::runtime_error("pipe2 failed");
+  pid_t child = fork();
+  if (child == 0) {
+    setsid();
+    if (fork() != 0)
+      _exit(0);
+    int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd <= 2; ++fd)
+      dup2(null, fd);
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != alive[0])
+        close(fd);
+    char byte;
+    while (read(alive[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    pid_t tmux = fork();
+    if (tmux == 0) {
+      execlp("tmux", "tmux", "-S", socket.c_str(), "kill-server",
+             static_cast<char *>(nullptr));
+      _exit(127);
+    }
+    waitpid(tmux, nullptr, 0);
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+    _exit(0);
+  }
+  close(alive[0]);
+  waitpid(child, nullptr, 0);
+  return alive[1];
+}
+
 } // namespace
 
 terminal::terminal(std::vector<std::string> command,
@@ -40,6 +83,7 @@ terminal::terminal(std::vector<std::string> command,
   dir_ = tmpl;
   socket_ = dir_ + "/socket";
   report_ = dir_ + "/report";
+  watch_ = watch_over(socket_, dir_);
   std::ofstream(dir_ + "/tmux.conf")
       << "set -g status off\nset -g history-limit 100000\n";
   if (command.empty())
@@ -72,6 +116,7 @@ terminal::~terminal() {
   tmux({"kill-server"});
   std::error_code ignored;
   std::filesystem::remove_all(dir_, ignored);
+  close(watch_);
 }
 
 std::string terminal::tmux(const std::vector<std::string> &args) {
@@ -134,6 +179,17 @@ void terminal::type(const std::string &text) {
 void terminal::keys(const std::vector<std::string> &names) {
   std::vector<std::string> args = {"send-keys"};
   args.insert(args.end(), names.begin(), names.end());
+  tmux(args);
+}
+
+void terminal::type_apart(const std::vector<std::string> &pieces, int gap_ms) {
+  const std::string sleep = "sleep " + std::to_string(gap_ms / 1000.0);
+  std::vector<std::string> args;
+  for (const std::string &piece : pieces) {
+    if (!args.empty())
+      args.insert(args.end(), {";", "run-shell", sleep, ";"});
+    args.insert(args.end(), {"send-keys", "-l", piece});
+  }
   tmux(args);
 }
 
@@ -258,10 +314,8 @@ std::string parent_report(const std::string &end, int stops, bool modes_same,
                                        << t.screen_text();
 }
 
-::testing::AssertionResult repainted_after_stop(terminal &t, const char *key,
+::testing::AssertionResult continued_after_stop(terminal &t, const char *key,
                                                 int sig) {
-  auto before = t.screen();
-  auto cursor = t.cursor();
   bool waited = t.single_key_mode();
   int stops = t.stops();
   t.press_or_send(key, sig);
@@ -269,6 +323,16 @@ std::string parent_report(const std::string &end, int stops, bool modes_same,
     return ::testing::AssertionFailure() << "the job did not stop";
   if (waited && !t.wait_for([&] { return t.single_key_mode(); }))
     return waits_for_key(t) << " after the stop";
+  return ::testing::AssertionSuccess();
+}
+
+::testing::AssertionResult repainted_after_stop(terminal &t, const char *key,
+                                                int sig) {
+  auto before = t.screen();
+  auto cursor = t.cursor();
+  ::testing::AssertionResult continued = continued_after_stop(t, key, sig);
+  if (!continued)
+    return continued;
   return shows_again(t, before, cursor);
 }
 

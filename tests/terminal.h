@@ -16,7 +16,8 @@ namespace testing_support {
 struct terminal_options {
   int cols = 80, rows = 24;
   bool utf8 = false; // the emulator takes text as UTF-8 whatever its locale
-  // How the parent runs the job: "--background" or "--no-job-control".
+  // How the parent runs the job: "--background", "--bg-first" or
+  // "--no-job-control".
   const char *job = nullptr;
   bool hold = false; // a stopped job waits for continue_job()
 };
@@ -46,6 +47,9 @@ public:
   // Types text as it stands, or sends named keys (Up, F5, C-c, ...).
   void type(const std::string &text);
   void keys(const std::vector<std::string> &names);
+  // Types each piece as it stands, gap_ms after the one before (timed by
+  // tmux itself, as a slow link hands a paste over).
+  void type_apart(const std::vector<std::string> &pieces, int gap_ms);
   // Pastes text, as a terminal pastes a selection: line feeds become
   // carriage returns, and it comes as fast as the program takes it.
   void paste(const std::string &text);
@@ -68,12 +72,14 @@ public:
   std::string report();
 
   std::string tmux(const std::vector<std::string> &args);
+  const std::string &socket() const { return socket_; }
 
 private:
   std::string display(const std::string &format); // tmux's #{...} formats
 
   terminal_options options_;
   std::string dir_, socket_, report_, tty_;
+  int watch_ = -1; // held open while the test lives (see terminal.cpp)
 };
 
 // The report that the parent writes when its job has ended: how it ended
@@ -107,8 +113,11 @@ inline const std::string exited_cleanly = parent_report("exit 0");
                                        std::pair<int, int> cursor);
 // Stops the job with the key typed, or with sig sent when key is null; the
 // parent continues it at once, as fg does. Then the program waits for a key
-// again if it waited before, and the screen and the cursor are as they were
-// before the stop.
+// again if it waited before.
+::testing::AssertionResult continued_after_stop(terminal &t, const char *key,
+                                                int sig);
+// The same, and then the screen and the cursor are as they were before the
+// stop.
 ::testing::AssertionResult repainted_after_stop(terminal &t, const char *key,
                                                 int sig);
 

@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "locales.h"
@@ -22,10 +25,12 @@
 
 using testing_support::blank;
 using testing_support::case_name;
+using testing_support::continued_after_stop;
 using testing_support::exited_cleanly;
 using testing_support::named_case;
 using testing_support::parent_report;
 using testing_support::repainted_after_stop;
+using testing_support::shows_again;
 using testing_support::shows_menu;
 using testing_support::shows_menu_after;
 using testing_support::terminal;
@@ -362,50 +367,37 @@ TEST(Repaint, CountsColumnsAsTheTerminalDoes) {
   EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGSTOP));
 }
 
-// What the terminal echoed of a typed line is part of the screen, in the
-// form it echoed it (controls as ^X): a stop at the key wait that follows a
-// word that could not be stored repaints the word after its prompt, as the
-// screen showed it.
-TEST(Repaint, ShowsWhatTheTerminalEchoedAsItEchoedIt) {
+// A repaint draws what the program wrote since the clear, and nothing of
+// what the terminal echoed of the lines typed: after a push that found no
+// memory, the element prompt and the message on one row, whether the word
+// was typed at the prompt (the screen showed it there, with the message on
+// the row below) or typed ahead at the menu (its echo was cleared).
+TEST(Repaint, DrawsTheProgramsOwnTextWithoutWhatWasEchoed) {
 #ifdef STACKMENU_SANITIZED
   GTEST_SKIP() << "the sanitizers' own allocator cannot be made to fail";
 #endif
-  const std::pair<std::string, std::string> words[] = {{"word", "word"},
-                                                       {"a\x0b"
-                                                        "b\x0c"
-                                                        "c",
-                                                        "a^Kb^Lc"}};
-  for (const auto &[typed, echoed] : words) {
-    SCOPED_TRACE(echoed);
+  std::vector<std::string> drawn(24);
+  drawn[0] = transcript::prompt + transcript::no_memory;
+  const std::pair<int, int> after(static_cast<int>(drawn[0].size()), 0);
+  for (bool at_the_prompt : {true, false}) {
+    SCOPED_TRACE(at_the_prompt ? "typed at the prompt" : "typed ahead");
     terminal t({}, testing_support::without_memory());
     ASSERT_TRUE(shows_menu(t));
-    t.type("1\n");
-    ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
-    ASSERT_TRUE(waits_for_key_after(t, typed + "\n"));
-    ASSERT_TRUE(t.wait_for_row(1, transcript::no_memory));
-    EXPECT_EQ(t.screen()[0], transcript::prompt + echoed);
-    EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGTSTP));
+    if (at_the_prompt) {
+      t.type("1\n");
+      ASSERT_TRUE(t.wait_for_row(0, row(transcript::prompt)));
+      ASSERT_TRUE(waits_for_key_after(t, "word\n"));
+      ASSERT_TRUE(t.wait_for_row(1, transcript::no_memory));
+    } else {
+      ASSERT_TRUE(waits_for_key_after(t, "1\nfoo\n"));
+      ASSERT_TRUE(t.wait_for_row(0, drawn[0]));
+    }
+    ASSERT_TRUE(continued_after_stop(t, nullptr, SIGTSTP));
+    EXPECT_TRUE(shows_again(t, drawn, after));
     ASSERT_TRUE(shows_menu_after(t, "x"));
     t.type("4\n");
     EXPECT_EQ(t.report(), parent_report("exit 0", 1));
   }
-}
-
-// "1 foo" typed at once at the menu: foo's line was echoed at the menu,
-// which the element prompt's clear then erased. A stop at the wait after a
-// push that finds no memory repaints the prompt and the message only.
-TEST(Repaint, LeavesOutALineThatTheClearErased) {
-#ifdef STACKMENU_SANITIZED
-  GTEST_SKIP() << "the sanitizers' own allocator cannot be made to fail";
-#endif
-  terminal t({}, testing_support::without_memory());
-  ASSERT_TRUE(shows_menu(t));
-  ASSERT_TRUE(waits_for_key_after(t, "1\nfoo\n"));
-  ASSERT_TRUE(t.wait_for_row(0, transcript::prompt + transcript::no_memory));
-  EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGTSTP));
-  ASSERT_TRUE(shows_menu_after(t, "x"));
-  t.type("4\n");
-  EXPECT_EQ(t.report(), parent_report("exit 0", 1));
 }
 
 // At one column a wide character fits on no row: the terminal leaves it at
@@ -568,6 +560,54 @@ TEST(ManyDescriptors, KeyWaitOnADescriptorPastOneThousand) {
       << "the wait did not wait";
   t.type("x");
   EXPECT_EQ(t.report(), exited_cleanly);
+}
+
+// A test killed as a timeout kills it, which runs no destructor, leaves
+// nothing running: its terminal's watch ends the tmux server, and the
+// program in its pane with it.
+TEST(Fixture, ATestKilledOnATimeoutLeavesNothingRunning) {
+  int said[2];
+  ASSERT_EQ(pipe2(said, O_CLOEXEC), 0);
+  pid_t test = fork();
+  ASSERT_GE(test, 0);
+  if (test == 0) {
+    close(said[0]);
+    terminal t;
+    std::string started = t.socket() + "\n" + std::to_string(t.job()) + "\n";
+    if (shows_menu(t) && write(said[1], started.data(), started.size()) < 0)
+      _exit(1);
+    close(said[1]);
+    pause();
+    _exit(0);
+  }
+  close(said[1]);
+  std::string started;
+  char buf[512];
+  for (ssize_t n; (n = read(said[0], buf, sizeof buf)) > 0;)
+    started.append(buf, static_cast<std::size_t>(n));
+  close(said[0]);
+  kill(test, SIGKILL);
+  waitpid(test, nullptr, 0);
+  std::istringstream lines(started);
+  std::string socket;
+  int job = 0;
+  lines >> socket >> job;
+  ASSERT_GT(job, 0) << "the terminal did not start";
+  auto server_runs = [&] {
+    return testing_support::run_command({"tmux", "-S", socket, "has-session"})
+        .exited(0);
+  };
+  auto within_seconds = [](const std::function<bool()> &gone) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!gone() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return gone();
+  };
+  EXPECT_TRUE(within_seconds([&] { return !server_runs(); }))
+      << "the tmux server still runs";
+  EXPECT_TRUE(within_seconds([&] { return kill(job, 0) != 0; }))
+      << "the program still runs";
+  testing_support::run_command({"tmux", "-S", socket, "kill-server"});
 }
 
 // Input from a pipe, screen on the terminal: each key wait still waits for

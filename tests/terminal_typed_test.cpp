@@ -23,6 +23,7 @@
 #include "without_memory.h"
 
 using testing_support::case_name;
+using testing_support::continued_after_stop;
 using testing_support::exited_cleanly;
 using testing_support::named_case;
 using testing_support::parent_report;
@@ -61,19 +62,53 @@ std::string word(int i) {
   return w;
 }
 
+// The pushes of w0000000 to w(n-1), one line each for the choice and the
+// word.
+std::string pushes(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i)
+    text += "1\n" + word(i) + "\n";
+  return text;
+}
+
+// The listing of w0000000 to w(n-1), newest first, stands on the screen
+// and in the rows scrolled off above it, from the second row of its clear,
+// and waits for a key.
+::testing::AssertionResult lists_every_word(terminal &t, int n) {
+  int last = n < 23 ? n : 23;
+  if (!t.wait_for(
+          [&] { return t.screen()[last] == word(0) && t.single_key_mode(); },
+          std::chrono::seconds(120)))
+    return ::testing::AssertionFailure() << "no listing:\n" << t.screen_text();
+  std::vector<std::string> rows = t.scrollback(n + 100);
+  if (rows.size() < static_cast<std::size_t>(n + 1))
+    return ::testing::AssertionFailure() << "too few rows";
+  std::size_t first = rows.size() - static_cast<std::size_t>(24 - last) -
+                      static_cast<std::size_t>(n) + 1;
+  ::testing::AssertionResult result = ::testing::AssertionSuccess();
+  if (rows[first - 1] != "")
+    result = ::testing::AssertionFailure()
+             << "the listing does not start on the second row";
+  for (int i = 0, wrong = 0; i < n; ++i) {
+    const std::string &listed = rows[first + static_cast<std::size_t>(i)];
+    if (listed != word(n - 1 - i) && wrong++ < 5)
+      result = ::testing::AssertionFailure() << "listed " << listed << " where "
+                                             << word(n - 1 - i) << " belongs";
+  }
+  return result;
+}
+
 class Paste : public ::testing::TestWithParam<int> {};
 
 // A paste of 2, then n pushes, then 3, as a terminal pastes it: the 2's
 // wait takes every line after it for the line reads, however many, while
 // the paste is still arriving, and none of its bytes answers the wait; the
-// screen shows their echo, which a repaint after a stop shows again. Then
-// the listing holds every word, newest first.
+// screen shows their echo, which a repaint after a stop leaves out: it
+// draws the pop's message alone. Then the listing holds every word, newest
+// first.
 TEST_P(Paste, EveryLineIsReadWhateverItsSize) {
   const int n = GetParam();
-  std::string text = "2\n";
-  for (int i = 0; i < n; ++i)
-    text += "1\n" + word(i) + "\n";
-  text += "3\n";
+  std::string text = "2\n" + pushes(n) + "3\n";
   terminal t;
   ASSERT_TRUE(shows_menu(t));
   t.paste(text);
@@ -81,28 +116,102 @@ TEST_P(Paste, EveryLineIsReadWhateverItsSize) {
   // The paste's last line echoed, and the cursor on the row below it.
   ASSERT_TRUE(t.wait_for([&] { return t.screen()[22] == "3"; }))
       << t.screen_text();
-  EXPECT_TRUE(repainted_after_stop(t, nullptr, SIGTSTP));
+  std::vector<std::string> message(24);
+  message[0] = transcript::underflow;
+  ASSERT_TRUE(continued_after_stop(t, nullptr, SIGTSTP));
+  EXPECT_TRUE(shows_again(t, message,
+                          {static_cast<int>(transcript::underflow.size()), 0}));
   t.type("x");
-  ASSERT_TRUE(t.wait_for(
-      [&] { return t.screen()[23] == word(0) && t.single_key_mode(); },
-      std::chrono::seconds(120)))
-      << t.screen_text();
-  std::vector<std::string> rows = t.scrollback(n + 100);
-  ASSERT_GE(rows.size(), static_cast<std::size_t>(n + 1));
-  std::size_t first = rows.size() - static_cast<std::size_t>(n);
-  EXPECT_EQ(rows[first - 1], "") << "the listing starts on the second row";
-  int wrong = 0;
-  for (int i = 0; i < n; ++i)
-    if (rows[first + static_cast<std::size_t>(i)] != word(n - 1 - i) &&
-        wrong++ < 5)
-      ADD_FAILURE() << "listed " << rows[first + static_cast<std::size_t>(i)]
-                    << " where " << word(n - 1 - i) << " belongs";
+  EXPECT_TRUE(lists_every_word(t, n));
   ASSERT_TRUE(shows_menu_after(t, "x"));
   t.type("4\n");
   EXPECT_EQ(t.report(), parent_report("exit 0", 1));
 }
 
 INSTANTIATE_TEST_SUITE_P(TypedAhead, Paste, ::testing::Values(6000, 60000));
+
+struct pieces : named_case {
+  int gap_ms; // between one piece and the next
+  int size;   // of each piece, in bytes
+};
+
+class PasteInPieces : public ::testing::TestWithParam<pieces> {};
+
+// A paste that arrives in pieces, as over a slow link: a piece that meets
+// the pop's wait, or the rest of a line cut by a piece's end, is a burst of
+// input, and answers the wait as a whole, its first key included; no line
+// is lost, whatever the gaps.
+TEST_P(PasteInPieces, EveryLineIsReadWhateverTheGaps) {
+  const pieces &c = GetParam();
+  const int n = 100;
+  std::string text = "2\n" + pushes(n) + "3\n";
+  std::vector<std::string> cut;
+  for (std::size_t at = 0; at < text.size();
+       at += static_cast<std::size_t>(c.size))
+    cut.push_back(text.substr(at, static_cast<std::size_t>(c.size)));
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.type_apart(cut, c.gap_ms);
+  EXPECT_TRUE(lists_every_word(t, n));
+  ASSERT_TRUE(shows_menu_after(t, "x"));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), exited_cleanly);
+}
+
+// Pieces 150 ms apart, longer than a wait goes on taking lines typed
+// ahead, and a second apart.
+INSTANTIATE_TEST_SUITE_P(TypedAhead, PasteInPieces,
+                         ::testing::Values(pieces{{"FarApart"}, 150, 200},
+                                           pieces{{"ASecondApart"}, 1000, 200}),
+                         case_name());
+
+// After 3 and Enter, the rest of a paste 2 ms later, which meets the
+// listing's wait or comes just before it: both words are pushed.
+TEST(TypedAtAWait, TheRestOfAPasteListsEveryWord) {
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.type_apart({"3\n", "1 a\n1 b\n3\n"}, 2);
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(t.wait_for_row(2, "a")) << t.screen_text();
+  EXPECT_EQ(t.screen()[1], "b");
+  ASSERT_TRUE(shows_menu_after(t, "x"));
+}
+
+// A paste made at a wait answers it, and all of it is read, its first
+// character included; a key pressed alone answers it and is gone, and
+// what is typed next is read alone.
+TEST(TypedAtAWait, APasteIsReadWholeAndAKeyIsGone) {
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  ASSERT_TRUE(waits_for_key_after(t, "3\n"));
+  t.paste("1 a\n1 b\n3\n");
+  EXPECT_TRUE(t.wait_for_row(2, "a")) << t.screen_text();
+  EXPECT_EQ(t.screen()[1], "b");
+  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(shows_menu_after(t, "1"));
+  ASSERT_TRUE(waits_for_key_after(t, "3\n")); // not "13"
+  EXPECT_EQ(t.screen()[1], "b");
+  ASSERT_TRUE(shows_menu_after(t, "x"));
+  t.type("4\n");
+  EXPECT_EQ(t.report(), exited_cleanly);
+}
+
+// A line that arrives 30 ms after a line typed ahead of a wait is taken
+// with it, still in line mode, echoed after the pop's message: the wait
+// goes on taking lines until the terminal has been quiet for its settle
+// time, which is time and no shorter. The key then pushes a and lists it.
+TEST(TypedAhead, ALineSoonAfterIsTakenWithTheLinesBeforeIt) {
+  terminal t;
+  ASSERT_TRUE(shows_menu(t));
+  t.type_apart({"2\n1 a\n", "3\n"}, 30);
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(still_waits(t));
+  EXPECT_EQ(t.screen()[0], transcript::underflow + "3");
+  t.type("x");
+  EXPECT_TRUE(t.wait_for_row(1, "a")) << t.screen_text();
+  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(shows_menu_after(t, "x"));
+}
 
 // Ctrl-Z as a paste arrives: the terminal drops what it had not handed
 // over, and the program stops at once, though it was about to read a line
@@ -206,9 +315,9 @@ TEST_P(FailedChoice, MenuStandsWhileTheRestOfItsLineIsAwaited) {
   EXPECT_EQ(t.report(), exited_cleanly);
 }
 
-// "ab" at a listing's wait: a answers it, and b, typed unechoed, begins the
-// next choice. "x" and Ctrl-D at the menu: the line so far is read without
-// its end.
+// "ab" at once at a listing's wait: a burst of two keys, which answers it
+// and, unechoed, begins the next choice. "x" and Ctrl-D at the menu: the
+// line so far is read without its end.
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Terminal, FailedChoice, ::testing::Values(
     unended{{"TypedAtAKeyWait"}, "3\n", {"-l", "ab"},
@@ -328,5 +437,115 @@ TEST(PipedInput, LinesTypedAtTheTerminalAreLeftWholeForTheShell) {
   std::error_code ignored;
   std::filesystem::remove_all(dir, ignored);
 }
+
+struct beside : named_case {
+  const char *start;             // how the program is started, by sh -c
+  const char *typed;             // typed ahead before the first wait
+  std::vector<std::string> keys; // sent as one, at the first wait
+};
+
+class KeysAtAWait : public ::testing::TestWithParam<beside> {};
+
+// Where what is typed at the terminal is no input of the program's (a
+// script comes through a pipe, or Ctrl-D was typed ahead), keys stay keys:
+// two sent at once at the first of three waits answer the first two, one
+// each, and the third waits for a key of its own. Nothing typed at a wait
+// is left for the shell, which reads only what is typed after the program
+// has ended.
+TEST_P(KeysAtAWait, EachAnswersAWaitAndNoneGoesToTheShell) {
+  const beside &c = GetParam();
+  terminal t(
+      {"sh", "-c", std::string(c.start) + "; read a; echo \"shell: [$a]\""});
+  if (*c.typed != '\0') {
+    ASSERT_TRUE(shows_menu(t));
+    t.type(c.typed);
+  }
+  ASSERT_TRUE(waits_for_key(t));
+  ASSERT_TRUE(t.wait_for_row(1, "a")) << t.screen_text();
+  t.keys(c.keys);
+  ASSERT_TRUE(t.wait_for_row(0, transcript::popped)) << t.screen_text();
+  ASSERT_TRUE(waits_for_key(t));
+  EXPECT_TRUE(still_waits(t));
+  t.type("z");
+  EXPECT_TRUE(t.wait_for([&] { return !t.single_key_mode(); }));
+  t.type("Z\n");
+  EXPECT_TRUE(t.wait_for_screen("shell: [Z]")) << t.screen_text();
+  EXPECT_EQ(t.report(), exited_cleanly);
+}
+
+// The waits: the listing of a, again, and the pop's. "3\n3\n2\n" and the
+// end of the input come after the first wait's line, taken by that wait.
+const std::string program_path = testing_support::program();
+const std::string piped = "printf '1 a\\n3\\n3\\n2\\n4\\n' | " + program_path;
+const char *const ctrl_d_ahead = "1 a\n3\n3\n2\n\x04";
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Terminal, KeysAtAWait, ::testing::Values(
+    beside{{"TwoLettersBesideAPipedScript"}, piped.c_str(), "",
+           {"-l", "xy"}},
+    beside{{"TwoArrowsBesideAPipedScript"}, piped.c_str(), "", {"Up", "Up"}},
+    beside{{"TwoLettersOfTwoBytesBesideAPipedScript"}, piped.c_str(), "",
+           {"-l", "\xC3\xA9\xC3\xA9"}},
+    beside{{"TwoLettersAfterCtrlDTypedAhead"}, program_path.c_str(),
+           ctrl_d_ahead, {"-l", "xy"}},
+    beside{{"TwoArrowsAfterCtrlDTypedAhead"}, program_path.c_str(),
+           ctrl_d_ahead, {"Up", "Up"}},
+    beside{{"ALeadByteCutShortAfterCtrlDTypedAhead"}, program_path.c_str(),
+           ctrl_d_ahead, {"-H", "c3", "34"}}),
+    case_name());
+// clang-format on
+
+// Ctrl-Z at the menu, then bg: the program goes on in the background, and
+// draws nothing over the shell; typed at, its read stops it again, and fg
+// then repaints the menu and reads what was typed.
+TEST(StopAtLineRead, ContinuedInTheBackgroundDrawsNothing) {
+  terminal_options o = holding();
+  o.job = "--bg-first";
+  terminal t({}, {}, o);
+  ASSERT_TRUE(shows_menu(t));
+  t.keys({"C-z"});
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 1; }));
+  ASSERT_TRUE(t.wait_for_screen("$ bg"));
+  auto shell = t.screen();
+  t.continue_job();
+  EXPECT_FALSE(t.wait_for([&] { return t.screen() != shell; },
+                          std::chrono::milliseconds(500)))
+      << "drawn over the shell from the background:\n"
+      << t.screen_text();
+  t.type("4\n");
+  ASSERT_TRUE(t.wait_for([&] { return t.stops() == 2; }))
+      << "not stopped by its read in the background:\n"
+      << t.screen_text();
+  t.continue_job();
+  EXPECT_EQ(t.report(), parent_report("exit 0", 2));
+}
+
+// A fault in the program itself while it waits for a key, with the
+// terminal in single-key mode: the handler puts the modes back, and the
+// program dies by the fault's signal. The fault is made by the test's
+// library, preloaded, as the wait is about to wait.
+struct fault : named_case {
+  int sig;
+};
+
+class FaultAtAWait : public ::testing::TestWithParam<fault> {};
+
+TEST_P(FaultAtAWait, PutsTheModesBackAndDiesByItsSignal) {
+  terminal t({}, {std::string("LD_PRELOAD=") + FAULTY_IO_PATH,
+                  std::string("FAULTY_IO=") + GetParam().name,
+                  "ASAN_OPTIONS=verify_asan_link_order=0"});
+  ASSERT_TRUE(shows_menu(t));
+  t.type("3\n");
+  EXPECT_EQ(t.report(),
+            parent_report("signal " + std::to_string(GetParam().sig)));
+}
+
+// Named as FAULTY_IO names the fault.
+INSTANTIATE_TEST_SUITE_P(Terminal, FaultAtAWait,
+                         ::testing::Values(fault{{"segv-at-key-wait"}, SIGSEGV},
+                                           fault{{"bus-at-key-wait"}, SIGBUS},
+                                           fault{{"ill-at-key-wait"}, SIGILL},
+                                           fault{{"fpe-at-key-wait"}, SIGFPE}),
+                         case_name());
 
 } // namespace

@@ -1,4 +1,5 @@
-// ttyparent REPORT [--background | --no-job-control] [--hold] -- COMMAND...
+// ttyparent REPORT [--background | --bg-first | --no-job-control] [--hold]
+//           -- COMMAND...
 //
 // Runs COMMAND as the foreground job of the terminal on standard input, the
 // way a job-control shell would: it records how the job ended and whether
@@ -14,7 +15,8 @@
 // --background starts the job in the background, as `job &` does: in a
 // group of its own that does not have the terminal. The first time it stops
 // this parent continues it where it is, as bg would; after that, in the
-// foreground. --no-job-control runs it as a
+// foreground. --bg-first starts it in the foreground, and continues its
+// first stop in the background, as bg would. --no-job-control runs it as a
 // terminal emulator does that starts a program with no shell: in this
 // parent's own group, which no shell watches (it is orphaned: a stop from
 // the keyboard never happens there). --hold keeps a stopped job stopped,
@@ -56,10 +58,13 @@ void write_file(const std::string &path, const std::string &text) {
 
 int main(int argc, char **argv) {
   int command = 2;
-  bool background = false, job_control = true, hold = false, known = true;
+  bool background = false, bg_first = false, job_control = true, hold = false,
+       known = true;
   for (; command < argc && std::strcmp(argv[command], "--") != 0; ++command)
     if (std::strcmp(argv[command], "--background") == 0)
-      background = true;
+      background = bg_first = true;
+    else if (std::strcmp(argv[command], "--bg-first") == 0)
+      bg_first = true;
     else if (std::strcmp(argv[command], "--no-job-control") == 0)
       job_control = false;
     else if (std::strcmp(argv[command], "--hold") == 0)
@@ -68,7 +73,8 @@ int main(int argc, char **argv) {
       known = false;
   if (argc < 2 || !known || ++command >= argc) {
     std::fprintf(stderr, "usage: ttyparent REPORT [--background | "
-                         "--no-job-control] [--hold] -- COMMAND...\n");
+                         "--bg-first | --no-job-control] [--hold] -- "
+                         "COMMAND...\n");
     return 2;
   }
   std::string report = argv[1];
@@ -114,7 +120,7 @@ int main(int argc, char **argv) {
     stopped_modes_same = stopped_modes_same && same_modes(before, now);
     tcsetpgrp(0, getpgrp());
     tcsetattr(0, TCSADRAIN, &before);
-    bool to_foreground = !background || stops > 1;
+    bool to_foreground = !bg_first || stops > 1;
     const char *note = to_foreground ? "\r\n[job stopped]\r\n$ fg\r\n"
                                      : "\r\n[job stopped]\r\n$ bg\r\n";
     if (write(1, note, std::strlen(note)) < 0) {
