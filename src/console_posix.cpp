@@ -702,7 +702,6 @@ int wait_key(output &out) {
       unread, state.text);
   bool typed_input = fd == STDIN_FILENO && !state.typed.ends_after();
   burst_bytes whose = whose_burst(typed_input, at < size ? 2 : 1,
-                                  holds_line_end(got.front(), size),
                                   burst.typed_ahead, wait.took_lines());
   if (!whose.key_is_input)
     got.drop(at);

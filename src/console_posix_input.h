@@ -197,12 +197,6 @@ template <class Read> burst_read read_burst(Read &&read) {
   return b;
 }
 
-// Whether p[0..n) ends a line: Enter, as single-key mode reads it.
-inline bool holds_line_end(const unsigned char *p, std::size_t n) {
-  return std::memchr(p, '\n', n) != nullptr ||
-         std::memchr(p, '\r', n) != nullptr;
-}
-
 // Whose the bytes read at a key wait are, once its key is read: the key's
 // own, and those after it (the rest of the burst, a byte that cut the key's
 // character short).
@@ -211,15 +205,13 @@ struct burst_bytes {
   bool rest_is_input; // else they are keys, one for each wait that follows
 };
 
-// typed_input, keys and line_end as use_of_burst() takes them. A burst
-// there as the wait began (typed_ahead) after whole lines that the wait
-// took (lines_taken) is the rest of their paste, cut inside a line: it ends
-// a line as the paste does, and is input whatever its length.
+// typed_input and keys as use_of_burst() takes them. A burst there as the
+// wait began (typed_ahead) after whole lines that the wait took
+// (lines_taken) is the rest of their paste, cut inside a line.
 inline burst_bytes whose_burst(bool typed_input, std::size_t keys,
-                               bool line_end, bool typed_ahead,
-                               bool lines_taken) {
-  bool ends = line_end || (typed_ahead && lines_taken);
-  return {use_of_burst(typed_input, keys, ends) == burst_use::input,
+                               bool typed_ahead, bool lines_taken) {
+  return {use_of_burst(typed_input, keys, typed_ahead && lines_taken) ==
+              burst_use::input,
           typed_input};
 }
 

@@ -128,6 +128,7 @@ public:
   // burst begins with the first key pressed (answers_wait()); the events
   // before it answer nothing and are taken with the wait.
   bool arrives(const key_event &e) {
+    bool after_lines = lines() > 0 && offered_++ < queued_ - lines();
     if (!answers_wait(e))
       return begun_;
     if (after_high_ && is_low_surrogate(e.ch)) {
@@ -138,12 +139,13 @@ public:
       after_high_ = false;
       return true;
     }
-    if (!begun_)
+    if (!begun_) {
       first_ = e.ch;
+      after_lines_ = after_lines;
+    }
     begun_ = true;
     after_high_ = is_high_surrogate(e.ch) && presses(e) == 1;
     ++keys_;
-    line_end_ = line_end_ || ends_line(e);
     return true;
   }
 
@@ -155,7 +157,7 @@ public:
   // the two halves of a pair, and the presses of a key held down, which
   // the console may count in one event as its repeat count.
   void burst_over() {
-    use_ = use_of_burst(typed_input_, keys_, line_end_);
+    use_ = use_of_burst(typed_input_, keys_, after_lines_);
     if (use_ == burst_use::input) {
       state_ = state::answered;
       key_ = first_;
@@ -235,10 +237,11 @@ private:
 
   bool typed_input_;
   std::size_t keys_ahead_, queued_ = 0, lines_end_ = 0;
-  // The burst: begun with its first key, how many keys, whether one of
-  // them is Enter, and whether the last was the high half of a pair.
-  bool begun_ = false, line_end_ = false, after_high_ = false;
-  std::size_t keys_ = 0;
+  // The burst: begun with its first key, whether that was queued right
+  // behind the lines (the rest of their paste), how many keys, and whether
+  // the last was the high half of a pair; and how many events were offered.
+  bool begun_ = false, after_lines_ = false, after_high_ = false;
+  std::size_t keys_ = 0, offered_ = 0;
   int first_ = no_key;
   burst_use use_ = burst_use::key;
   state state_ = state::waiting;

@@ -18,7 +18,6 @@ using console::sys::drain;
 using console::sys::drain_read;
 using console::sys::drain_wait;
 using console::sys::drained;
-using console::sys::holds_line_end;
 using console::sys::leaves_typed_lines;
 using console::sys::read_burst;
 using console::sys::read_of_nothing_ends;
@@ -400,56 +399,43 @@ INSTANTIATE_TEST_SUITE_P(KeyWait, Burst, ::testing::Values(
     case_name());
 // clang-format on
 
-// Enter, as single-key mode reads it (a line feed, or a carriage return
-// that the terminal did not turn into one), anywhere in the burst.
-TEST(Burst, HoldsALineEndWhereEnterWasTyped) {
-  const unsigned char lf[] = "ab\nc", cr[] = "\r", none[] = "abc";
-  EXPECT_TRUE(holds_line_end(lf, 4));
-  EXPECT_TRUE(holds_line_end(cr, 1));
-  EXPECT_FALSE(holds_line_end(none, 3));
-  EXPECT_FALSE(holds_line_end(lf, 2)); // the line feed is past the burst
-}
-
 struct bytes_case : named_case {
   bool typed_input;
   std::size_t keys;
-  bool line_end, typed_ahead, lines_taken;
+  bool typed_ahead, lines_taken;
   bool key_is_input, rest_is_input;
 };
 
 class BurstBytes : public ::testing::TestWithParam<bytes_case> {};
 
-// Typed where the input is typed: a key alone is used up, anything more is
-// input whole, and so is what comes after a key; the rest of a paste that
-// the wait took lines of is input, whatever its length. Anywhere else,
-// every key is a key, for the waits that follow.
+// Typed where the input is typed: a key alone is used up, Enter too;
+// anything more is input whole, and so is what comes after a key; the rest of a
+// paste that the wait took lines of is input, whatever its length. Anywhere
+// else, every key is a key, for the waits that follow.
 TEST_P(BurstBytes, AreInputOrKeys) {
   const bytes_case &c = GetParam();
-  burst_bytes b = whose_burst(c.typed_input, c.keys, c.line_end, c.typed_ahead,
-                              c.lines_taken);
+  burst_bytes b =
+      whose_burst(c.typed_input, c.keys, c.typed_ahead, c.lines_taken);
   EXPECT_EQ(b.key_is_input, c.key_is_input);
   EXPECT_EQ(b.rest_is_input, c.rest_is_input);
 }
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(KeyWait, BurstBytes, ::testing::Values(
-    bytes_case{{"KeyAlone"}, true, 1, false, false, false, false, true},
-    bytes_case{{"KeyTypedAheadAlone"}, true, 1, false, true, false,
+    bytes_case{{"KeyAlone"}, true, 1, false, false, false, true},
+    bytes_case{{"EnterAlone"}, true, 1, false, false, false, true},
+    bytes_case{{"KeyTypedAheadAlone"}, true, 1, true, false, false, true},
+    bytes_case{{"KeyAtTheWaitAfterLinesTaken"}, true, 1, false, true,
                false, true},
-    bytes_case{{"KeyAtTheWaitAfterLinesTaken"}, true, 1, false, false, true,
-               false, true},
-    bytes_case{{"RestOfAPasteCutInsideALine"}, true, 1, false, true, true,
+    bytes_case{{"RestOfAPasteCutInsideALine"}, true, 1, true, true,
                true, true},
-    bytes_case{{"TwoKeys"}, true, 2, false, false, false, true, true},
-    bytes_case{{"Enter"}, true, 1, true, false, false, true, true},
-    bytes_case{{"KeyBesideAScript"}, false, 1, false, false, false,
+    bytes_case{{"TwoKeys"}, true, 2, false, false, true, true},
+    bytes_case{{"KeyBesideAScript"}, false, 1, false, false, false, false},
+    bytes_case{{"TwoKeysBesideAScript"}, false, 2, false, false, false, false},
+    bytes_case{{"PastedLineBesideAScript"}, false, 6, false, false,
                false, false},
-    bytes_case{{"TwoKeysBesideAScript"}, false, 2, false, false, false,
-               false, false},
-    bytes_case{{"PastedLineBesideAScript"}, false, 6, true, false, false,
-               false, false},
-    bytes_case{{"TypedAheadAfterTheEndOfTheInput"}, false, 1, false, true,
-               true, false, false}),
+    bytes_case{{"TypedAheadAfterTheEndOfTheInput"}, false, 1, true, true,
+               false, false}),
     case_name());
 // clang-format on
 

@@ -287,19 +287,21 @@ INSTANTIATE_TEST_SUITE_P(Console, KeyWait, ::testing::Values(
                                        down(0x1B, vk_escape)} +
                   typed(u"\r"),
               typed(u"k"), {}, 13, 'k', {up(u'k')}},
-    wait_case{{"LineOfThreeHundredKeysThenAKey"}, true,
+    // A key queued right behind them is the rest of their paste, cut
+    // inside a line: input, however short.
+    wait_case{{"LineOfThreeHundredKeysThenTheRestOfThePaste"}, true,
               typed(long_line) + typed(u"k"), {}, {}, 2 * long_line.size() - 1,
-              'k', {up(u'k')}},
-    wait_case{{"ThousandsOfLinesThenAKey"}, true,
+              'k', typed(u"k")},
+    wait_case{{"ThousandsOfLinesThenTheRestOfThePaste"}, true,
               repeated(typed(u"1\rw\r"), 5000) + typed(u"k"), {}, {},
-              8 * 5000 - 1, 'k', {up(u'k')}},
+              8 * 5000 - 1, 'k', typed(u"k")},
     // Text typed ahead without Enter comes as one burst: more than one key
     // of it is input, kept whole, its first key included.
     wait_case{{"TextTypedAheadWithoutEnterIsInputWhole"}, true,
               typed(u"1\rab"), {}, {}, 3, 'a', typed(u"ab")},
     wait_case{{"KeyWithoutACharacterAloneAnswers"}, true,
-              typed(u"1\r") + events{named_down(vk_left), up(0, vk_left)}, {},
-              {}, 3, console::no_char, {up(0, vk_left)}},
+              {named_down(vk_left), up(0, vk_left)}, {}, {}, 0,
+              console::no_char, {up(0, vk_left)}},
     // A paste made at the wait, or a piece of one: input, whole.
     wait_case{{"PasteAtTheWaitIsInputWhole"}, true, {}, typed(script), {}, 0,
               '1', typed(script)},
@@ -308,16 +310,16 @@ INSTANTIATE_TEST_SUITE_P(Console, KeyWait, ::testing::Values(
     wait_case{{"TwoKeysAtOnceAreInput"}, true, {},
               {down(u'x'), down(u'y'), up(u'x')}, {}, 0, 'x',
               {down(u'x'), down(u'y'), up(u'x')}},
-    wait_case{{"EnterAloneIsInput"}, true, {}, {down(u'\r', vk_return)}, {},
-              0, '\r', {down(u'\r', vk_return)}},
+    wait_case{{"EnterAloneIsAKey"}, true, {}, {down(u'\r', vk_return)}, {},
+              0, '\r', {}},
     // Events that are no keys go back with the burst they came in.
     wait_case{{"OtherEventsInAPasteGoBackWithIt"}, true, {},
               {down(u'a'), other(), down(u'b')}, {}, 0, 'a',
               {down(u'a'), other(), down(u'b')}},
     // A key held down is one key, however many presses its event repeats.
     wait_case{{"RepeatedKeyAnswersWithOnePressAndGivesBackTheRest"}, true,
-              typed(u"1\r") + events{down(u'a', 0, 1100), up(u'a')}, {}, {}, 3,
-              'a', {down(u'a', 0, 1099), up(u'a')}},
+              {down(u'a', 0, 1100), up(u'a')}, {}, {}, 0, 'a',
+              {down(u'a', 0, 1099), up(u'a')}},
     wait_case{{"KeyHeldDownAtTheWaitIsOneKey"}, true, {}, {down(u'a', 0, 5)},
               {}, 0, 'a', {down(u'a', 0, 4)}},
     wait_case{{"RepeatedKeyAndAnotherAreInputWithEveryPress"}, true, {},
@@ -332,9 +334,8 @@ INSTANTIATE_TEST_SUITE_P(Console, KeyWait, ::testing::Values(
     wait_case{{"RepeatCountOfZeroIsOnePress"}, true, {down(u'a', 0, 0)}, {},
               {}, 0, 'a', {}},
     // A key outside the BMP: one press for each half of its pair, one key.
-    wait_case{{"SurrogatePairQueued"}, true,
-              typed(u"1\r") + typed(u"\U0001F600"), {}, {}, 3, 0x1F600,
-              {up(0xDE00)}},
+    wait_case{{"SurrogatePairQueued"}, true, typed(u"\U0001F600"), {}, {}, 0,
+              0x1F600, {up(0xDE00)}},
     wait_case{{"SurrogatePairAndAKeyAreInput"}, true,
               typed(u"1\r") + typed(u"\U0001F600") + typed(u"x"), {}, {}, 3,
               0x1F600, typed(u"\U0001F600") + typed(u"x")},
