@@ -59,8 +59,8 @@ struct console_state {
   // opened at the first wait; INVALID_HANDLE_VALUE when there is none.
   HANDLE conin = nullptr;
   // How many of the events at the head of the console's input the last
-  // wait gave back as keys, for the next waits.
-  std::size_t keys_ahead = 0;
+  // wait gave back, as keys or as input behind lines, for the next wait.
+  std::size_t ahead = 0;
 };
 
 console_state state;
@@ -439,7 +439,7 @@ int wait_key(output &) {
   if (!take_queued(h, held))
     return no_key; // the console is gone: there is no key to wait for
   bool typed_input = state.in_console && !state.decoder.ended();
-  key_wait wait(typed_input, typed_input ? 0 : state.keys_ahead);
+  key_wait wait(typed_input, state.ahead);
   for (std::size_t i = 0; i < held.size(); ++i)
     wait.queued(event_of(held[i]));
   if (wait.leaves_lines()) {
@@ -448,7 +448,7 @@ int wait_key(output &) {
       give_back(h, held);
     return no_key;
   }
-  state.keys_ahead = 0;
+  state.ahead = 0;
   // The lines stay where they are; the events after them go to the burst.
   held_events burst;
   std::size_t after = held.size() - wait.lines();
@@ -474,10 +474,14 @@ int wait_key(output &) {
       keep(wait.take(event_of(r)), r, held);
   }
   if (wait.keys_go_back())
-    state.keys_ahead = held.size();
+    state.ahead = held.size();
   // The console being gone, there is nothing to give the events back to.
-  if (held.size() > 0 && take_queued(h, held))
+  if (held.size() > 0 && take_queued(h, held)) {
+    if (typed_input)
+      state.ahead = left_ahead(
+          held.size(), [&](std::size_t i) { return event_of(held[i]); });
     give_back(h, held);
+  }
   return wait.key();
 }
 

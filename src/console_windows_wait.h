@@ -86,6 +86,18 @@ constexpr bool extends_burst(const key_event &e) {
   return e.key;
 }
 
+// How many of the events that a wait gives back to the console, from their
+// end, the line reads leave there for the next wait: those after the last
+// Enter, when one comes before them, as a line read takes the console's
+// input up to an Enter and no further. With no Enter among them, the next
+// line read takes them all. at(i) is the i-th of the n events.
+template <class At> std::size_t left_ahead(std::size_t n, At &&at) {
+  for (std::size_t i = n; i > 0; --i)
+    if (ends_line(at(i - 1)))
+      return n - i;
+  return 0;
+}
+
 // One key wait. The system shows it the events queued when the wait began
 // (queued()). Whole lines among them are kept for the line reads; when they
 // are no input of the program's, the wait leaves everything and does not
@@ -99,23 +111,31 @@ class key_wait {
 public:
   // typed_input: standard input is this console and has not ended, so
   // that what is typed here is the program's input (console_burst.h).
-  // keys_ahead: how many of the queued events, from the first, an earlier
-  // wait gave back as keys (keys_go_back()); an Enter among them is a key,
-  // and ends no line.
-  explicit key_wait(bool typed_input, std::size_t keys_ahead = 0)
-      : typed_input_(typed_input), keys_ahead_(keys_ahead) {}
+  // ahead: how many of the queued events, from the first, an earlier wait
+  // gave back and the line reads left there (left_ahead()): with typed
+  // input, input behind its last line, which stays the line reads' as the
+  // lines do; else keys (keys_go_back()), an Enter among which is a key and
+  // ends no line.
+  explicit key_wait(bool typed_input, std::size_t ahead = 0)
+      : typed_input_(typed_input), ahead_(ahead) {}
 
   // Notes one of the events that were queued when the wait began, in order.
   void queued(const key_event &e) {
     ++queued_;
-    if (queued_ > keys_ahead_ && ends_line(e))
+    if (queued_ > ahead_ && ends_line(e))
       lines_end_ = queued_;
   }
 
-  // How many of the queued events, from the first, are whole lines typed
-  // ahead for the line reads: every one up to and with the last Enter. They
-  // go back to the console as they are, so that they never answer the wait.
-  std::size_t lines() const { return typed_input_ ? lines_end_ : 0; }
+  // How many of the queued events, from the first, are the line reads':
+  // whole lines typed ahead, every event up to and with the last Enter, and
+  // the input that an earlier wait left ahead. They go back to the console
+  // as they are, so that they never answer the wait.
+  std::size_t lines() const {
+    if (!typed_input_)
+      return 0;
+    std::size_t left = ahead_ < queued_ ? ahead_ : queued_;
+    return lines_end_ > left ? lines_end_ : left;
+  }
 
   // Whole lines were typed ahead while standard input is not this console,
   // or after its end: they are the shell's, for it to read once the program
@@ -236,7 +256,7 @@ private:
   }
 
   bool typed_input_;
-  std::size_t keys_ahead_, queued_ = 0, lines_end_ = 0;
+  std::size_t ahead_, queued_ = 0, lines_end_ = 0;
   // The burst: begun with its first key, whether that was queued right
   // behind the lines (the rest of their paste), how many keys, and whether
   // the last was the high half of a pair; and how many events were offered.

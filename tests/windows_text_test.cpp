@@ -17,6 +17,7 @@
 
 using console::sys::key_event;
 using console::sys::key_wait;
+using console::sys::left_ahead;
 using console::sys::line_decoder;
 using console::sys::text_encoder;
 using testing_support::case_name;
@@ -204,8 +205,9 @@ struct wait_case : testing_support::named_case {
   int key;
   events given_back; // after the lines, in order
   std::size_t later_read = 0;
-  // Of queued, from the first: given back as keys by an earlier wait.
-  std::size_t keys_ahead = 0;
+  // Of queued, from the first: given back by an earlier wait, as keys, or
+  // as input that its line reads left.
+  std::size_t ahead = 0;
 };
 
 class KeyWait : public ::testing::TestWithParam<wait_case> {};
@@ -217,7 +219,7 @@ class KeyWait : public ::testing::TestWithParam<wait_case> {};
 // half that never comes is given up once nothing more comes.
 TEST_P(KeyWait, KeepsLinesAndAnswersWithAKeyOrABurstOfInput) {
   const wait_case &c = GetParam();
-  key_wait wait(c.typed_input, c.keys_ahead);
+  key_wait wait(c.typed_input, c.ahead);
   for (const key_event &e : c.queued)
     wait.queued(e);
   EXPECT_EQ(wait.lines(), c.lines_kept);
@@ -380,6 +382,11 @@ INSTANTIATE_TEST_SUITE_P(Console, KeyWait, ::testing::Values(
     wait_case{{"LineTypedAfterKeysOfAnEarlierWaitIsTheShells"}, false,
               typed(u"r\r") + typed(u"dir\r"), {}, {}, 0, console::no_key,
               typed(u"r\r") + typed(u"dir\r"), 0, 4},
+    // What an earlier wait gave back as input behind its last line, which
+    // the line reads left: theirs still, never the key.
+    wait_case{{"InputLeftAheadByAnEarlierWaitStaysTheLineReads"}, true,
+              events{up(u'\r', vk_return)} + typed(u"k"), typed(u"x"), {}, 3,
+              'x', {up(u'x')}, 0, 3},
     wait_case{{"EverythingAfterTheKeyIsGivenBackWhole"}, false, {},
               {down(u'k'), other(), down(u'x', 0, 3)}, {}, 0, 'k',
               {other(), down(u'x', 0, 3)}},
@@ -388,6 +395,19 @@ INSTANTIATE_TEST_SUITE_P(Console, KeyWait, ::testing::Values(
               {down(0xD83D, 0, 1), down(0xDE00)}}),
     testing_support::case_name());
 // clang-format on
+
+// What the line reads leave of the events a wait gives back: what follows
+// the last Enter, when an Enter comes before it; else nothing, as the next
+// line read takes it all.
+TEST(KeyWait, LineReadsLeaveWhatFollowsTheLastEnter) {
+  auto left = [](const events &e) {
+    return left_ahead(e.size(), [&](std::size_t i) { return e[i]; });
+  };
+  EXPECT_EQ(left(typed(u"1\rab")), 5u); // Enter's release, a, b
+  EXPECT_EQ(left(typed(u"1\r")), 1u);
+  EXPECT_EQ(left(typed(u"ab")), 0u);
+  EXPECT_EQ(left({}), 0u);
+}
 
 // The keys that only modify or lock others never answer a wait; every other
 // key going down answers it, and no release does.

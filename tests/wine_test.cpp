@@ -304,16 +304,16 @@ line word(const std::string &keys) {
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Console, TypedAhead, ::testing::Values(
     typed_ahead{{"LineOfThreeHundredKeys"},
-                {push, word(letters(300)), list}, "k", false, {},
+                {push, word(letters(300)), list}, "k", true, {},
                 {letters(transcript::longest_word)}},
     // One key event that repeats its key 1,100 times: wine's console takes
     // it as one press, Windows' as 1,100; the line after it is read either
     // way.
     typed_ahead{{"KeyRepeatedInOneEvent"},
-                {push, word("{1100*a}"), push, word("b"), list}, "k", false,
+                {push, word("{1100*a}"), push, word("b"), list}, "k", true,
                 {}, {"b", "*"}},
     typed_ahead{{"CursorEditing"},
-                {push, word("ab{Left}c{Home}x{Delete}"), list}, "k", false,
+                {push, word("ab{Left}c{Home}x{Delete}"), list}, "k", true,
                 {}, {"xcb"}},
     // Esc: Windows' console erases the line, wine 8's types it. Up Up:
     // the line before last that the console read, "gij".
@@ -321,7 +321,7 @@ INSTANTIATE_TEST_SUITE_P(Console, TypedAhead, ::testing::Values(
                 {push, word("abd{Backspace}c"), push, word("junk{Esc}def"),
                  push, word("ghi{Home}{Right}{Delete}{End}j"), push,
                  word("{Up}{Up}"), list},
-                "k", false, {}, {"gij", "gij", "*", "abc"}},
+                "k", true, {}, {"gij", "gij", "*", "abc"}},
     // What is typed after the key goes to the line reads after the lines
     // typed ahead of it.
     typed_ahead{{"LinesAheadOfAWaitThenAKeyAtIt"},
