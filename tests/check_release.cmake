@@ -34,8 +34,9 @@ first_match(LICENSE "\nCopyright \\(c\\) ([0-9][0-9, -]*[0-9]) " years)
 string(REGEX MATCH "[0-9]+$" last_year "${years}")
 string(SUBSTRING "${DATE}" 0 4 year)
 if(NOT last_year STREQUAL year)
-  set(failures "${failures}\n  LICENSE: the years ${years} do not end with "
-               "the release's, ${year}")
+  string(APPEND failures
+         "\n  LICENSE: the years ${years} do not end with the release's, "
+         "${year}")
 endif()
 
 # What each text gives, and where: what it is (the version, the date, the
