@@ -45,7 +45,7 @@ endfunction()
 
 add_dos_program(stackmenu STACKMEN)
 
-# What a DOS user downloads: STACKMEN.zip, a package laid out as FreeDOS
+# What a DOS user downloads: stackmen.zip, a package laid out as FreeDOS
 # lays out its own, which its package manager installs and which unzips
 # anywhere else: the program in BIN, the texts for DOS users in
 # DOC\STACKMEN, each a screen long, and the package's entry in APPINFO,
@@ -75,7 +75,3 @@ install(FILES ${dos_texts}/README.TXT ${dos_texts}/USING.TXT
               ${dos_texts}/SCRIPTS.TXT ${dos_texts}/LICENSE.TXT
         DESTINATION DOC/STACKMEN)
 install(FILES ${dos_texts}/STACKMEN.LSM DESTINATION APPINFO)
-set(CPACK_GENERATOR ZIP)
-set(CPACK_PACKAGE_FILE_NAME STACKMEN)
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-include(CPack)

@@ -27,8 +27,17 @@ function(agree file what found wanted)
   endif()
 endfunction()
 
-# The copyright years, which are not the version's: those of LICENSE.
+# The copyright years, which are not the version's: those of LICENSE, the
+# last of them the year of the release, which the Windows program's
+# version resource gives (filled in from the date).
 first_match(LICENSE "\nCopyright \\(c\\) ([0-9][0-9, -]*[0-9]) " years)
+string(REGEX MATCH "[0-9]+$" last_year "${years}")
+string(SUBSTRING "${DATE}" 0 4 year)
+if(NOT last_year STREQUAL year)
+  string(APPEND failures
+         "\n  LICENSE: the years ${years} do not end with the release's, "
+         "${year}")
+endif()
 
 # What each text gives, and where: what it is (the version, the date, the
 # copyright years), the file, and the pattern that finds it.
@@ -37,6 +46,7 @@ set(version_name PROJECT_VERSION)
 set(date_wanted "${DATE}")
 set(date_name STACKMENU_DATE)
 set(years_wanted "${years}")
+set(years_name STACKMENU_YEAR)
 foreach(case
         "version|doc/stackmenu.1|^\\.TH STACKMENU 1 [^ ]+ \"stackmenu ([^\"]+)\""
         "date|doc/stackmenu.1|^\\.TH STACKMENU 1 ([^ ]+) "
@@ -44,6 +54,7 @@ foreach(case
         "version|packaging/dos/STACKMEN.LSM|\nVersion: +([^\r\n]+)"
         "date|packaging/dos/STACKMEN.LSM|\nEntered-date: +([^\r\n]+)"
         "version|packaging/windows/stackmenu.rc.in|#define VERSION_TEXT \"([^\"]*)\""
+        "years|packaging/windows/stackmenu.rc.in|\"LegalCopyright\", \"Copyright \\(c\\) ([^ ]+) "
         "version|packaging/windows/README.txt|^stackmenu ([^ ]+) for Windows"
         "version|debian/changelog|^stackmenu \\(([^)]+)\\)"
         "years|debian/copyright|\nCopyright: ([0-9][0-9, -]*[0-9]) ")

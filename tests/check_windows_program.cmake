@@ -1,7 +1,9 @@
 # Makes the Windows zip into a scratch folder and checks the program in it
-# as a Windows user gets it: stripped of its symbols and debug sections, and
-# carrying its version resource (product, version, licence) and its manifest
-# (the versions of Windows it was written for, its code page).
+# as a Windows user gets it: stripped of its symbols and debug sections,
+# carrying its version resource (product, version, licence with the year of
+# the release) and its manifest (the versions of Windows it was written
+# for, its code page), and with the release's day as its link time, so that
+# every build of a commit is the same bytes.
 # Run as: cmake -DBUILD_DIR=... -DSCRATCH=... -DOBJDUMP=... -DVERSION=...
 #   -P check_windows_program.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/make_package.cmake)
@@ -30,8 +32,21 @@ function(utf16 text out)
   string(REGEX REPLACE "(..)" "\\100" hex "${hex}")
   set(${out} "${hex}" PARENT_SCOPE)
 endfunction()
+release_epoch(epoch)
+string(TIMESTAMP year "%Y" UTC)
+
 file(READ "${exe}" bytes HEX)
-foreach(text ProductVersion "${VERSION}" "MIT License" "stackmenu.exe")
+# The link time: the PE header's TimeDateStamp, 8 bytes into the header
+# whose offset the DOS header holds at 3Ch.
+set(hex "${bytes}")
+number_at(60 4 header)
+number_at(${header}+8 4 stamp)
+if(NOT stamp EQUAL epoch)
+  message(FATAL_ERROR "stackmenu.exe's link time is ${stamp}, not the "
+                      "release's day, ${epoch}")
+endif()
+foreach(text ProductVersion "${VERSION}" "MIT License" "stackmenu.exe"
+             "Copyright (c) ${year} the stackmenu authors")
   utf16("${text}" wanted)
   string(FIND "${bytes}" "${wanted}" at)
   if(at EQUAL -1)

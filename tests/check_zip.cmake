@@ -1,5 +1,6 @@
 # Makes a zip for users into a scratch folder and checks that it holds the
-# program, the licence and the users' text, the texts with CR LF line ends.
+# program, the licence and the users' text, the texts with CR LF line ends,
+# and that it is written as every package's zip is (check_zip_layout()).
 # Run as: cmake -DBUILD_DIR=... -DSCRATCH=... -DZIP=<file name pattern>
 #   -DFILES=<every file, sorted, between commas> -DTEXTS=<the texts, the
 #   licence first> -P check_zip.cmake
@@ -7,6 +8,7 @@ string(REPLACE "," ";" FILES "${FILES}")
 string(REPLACE "," ";" TEXTS "${TEXTS}")
 include(${CMAKE_CURRENT_LIST_DIR}/make_package.cmake)
 unpack_package(ZIP "${ZIP}" zip unpacked)
+check_zip_layout("${zip}" entries)
 file(GLOB_RECURSE files RELATIVE "${unpacked}" "${unpacked}/*")
 list(SORT files)
 if(NOT files STREQUAL "${FILES}")

@@ -1,11 +1,14 @@
-// The program under test, as the build that makes the tests names it, and
-// the runs of it.
+// The program under test, as the build that makes the tests names it, or
+// as the environment's STACKMENU_TEST_PROGRAM does, and the runs of it.
+#include <cstdlib>
+
 #include "process.h"
 
 namespace testing_support {
 
 const char *program() {
-  return STACKMENU_PATH;
+  const char *chosen = std::getenv("STACKMENU_TEST_PROGRAM");
+  return chosen != nullptr && *chosen != '\0' ? chosen : STACKMENU_PATH;
 }
 
 outcome run(const std::string &input, const run_options &options) {

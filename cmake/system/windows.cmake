@@ -7,8 +7,12 @@ target_sources(stackmenu_core PRIVATE src/console_windows.cpp)
 # 8-byte link, at the link's alignment.
 target_compile_definitions(stackmenu_core PRIVATE STACKMENU_CRLF=0
                            STACKMENU_RECORD_BYTES=32)
-# A console program that needs no DLL beyond those Windows ships.
+# A console program that needs no DLL beyond those Windows ships. The link
+# time in its header is the release's day (the linker takes it from
+# SOURCE_DATE_EPOCH), so that two builds of a commit are the same bytes.
 target_link_options(stackmenu PRIVATE -static)
+set_target_properties(stackmenu PROPERTIES CXX_LINKER_LAUNCHER
+  "${CMAKE_COMMAND};-E;env;SOURCE_DATE_EPOCH=${STACKMENU_EPOCH}")
 
 # Its version, product and licence as Windows shows them, and its manifest.
 enable_language(RC)
@@ -27,10 +31,9 @@ configure_file(LICENSE LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
 install(TARGETS stackmenu RUNTIME DESTINATION .)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt
               ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt DESTINATION .)
-set(CPACK_GENERATOR ZIP)
+include(packaging/zip_package.cmake)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_FILE_NAME "stackmenu-${PROJECT_VERSION}-win64")
-set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
 include(CPack)
 
 if(BUILD_TESTING)
