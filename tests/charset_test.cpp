@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Charset, WriteVisibly, ::testing::Values(
 struct cut : named_case {
   charset_of in;
   std::string kept; // what the limit left of the word
-  char next;        // the first byte it did not keep
+  std::string past; // the word's bytes after those, as many as the cut sees
   std::size_t keep;
 };
 
@@ -150,8 +150,10 @@ TEST_P(WholePrefix, NeverEndsInHalfACharacter) {
   in_charset loaded(c.in);
   if (!loaded.ready())
     GTEST_SKIP() << cannot_make;
-  EXPECT_EQ(c.in.text.whole_prefix(c.kept.data(), c.kept.size(),
-                                   static_cast<unsigned char>(c.next)),
+  EXPECT_EQ(c.in.text.whole_prefix(
+                c.kept.data(), c.kept.size(),
+                reinterpret_cast<const unsigned char *>(c.past.data()),
+                c.past.size()),
             c.keep);
 }
 
@@ -166,36 +168,49 @@ std::string long_word(const char *character) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Charset, WholePrefix, ::testing::Values(
-    cut{{"Empty"}, utf8_form, "", 'x', 0},
-    cut{{"Ascii"}, utf8_form, "abc", 'd', 3},
-    cut{{"Utf8WholeCharacterAtTheEnd"}, utf8_form, "a\xe2\x82\xac", 'x', 4},
-    cut{{"Utf8StrayContinuationAfterIt"}, utf8_form, "a\xe2\x82\xac", '\x80', 4},
-    cut{{"Utf8LeadAlone"}, utf8_form, "a\xe2", '\x82', 1},
-    cut{{"Utf8LeadAndOneContinuation"}, utf8_form, "a\xe2\x82", '\xac', 1},
-    cut{{"Utf8FourByteCutAfterThree"}, utf8_form, "a\xf0\x9f\x98", '\x80', 1},
-    cut{{"Utf8CharacterBrokenBeforeTheCut"}, utf8_form, "a\xe2\x82", 'x', 3},
-    cut{{"Utf8StrayContinuationsCutNothing"}, utf8_form, "a\xc3\xa9\xa9", '\xa9',
+    cut{{"Empty"}, utf8_form, "", "x", 0},
+    cut{{"Ascii"}, utf8_form, "abc", "d", 3},
+    cut{{"Utf8WholeCharacterAtTheEnd"}, utf8_form, "a\xe2\x82\xac", "x", 4},
+    cut{{"Utf8StrayContinuationAfterIt"}, utf8_form, "a\xe2\x82\xac", "\x80", 4},
+    cut{{"Utf8LeadAlone"}, utf8_form, "a\xe2", "\x82\xac", 1},
+    cut{{"Utf8LeadAndOneContinuation"}, utf8_form, "a\xe2\x82", "\xac", 1},
+    cut{{"Utf8FourByteCutAfterThree"}, utf8_form, "a\xf0\x9f\x98", "\x80", 1},
+    cut{{"Utf8FourByteCutAfterOne"}, utf8_form, "a\xf0", "\x9f\x98\x80xyz", 1},
+    // A sequence that the cut straddles is judged up to its own end: if it
+    // is no character, keeping its first bytes splits none.
+    cut{{"Utf8NoCharacterPastTheCut"}, utf8_form, std::string(18, 'a') + "\xe2",
+        "\x82\x41", 19},
+    cut{{"Utf8FourBytesBrokenAtTheirLast"}, utf8_form, "a\xf0", "\x9f\x98\x41",
+        2},
+    cut{{"Utf8CutShortByTheWordsEnd"}, utf8_form, "a\xe2", "\x82", 2},
+    cut{{"Utf8NulPastTheCut"}, utf8_form, "a\xe2", std::string("\x82\0", 2), 2},
+    cut{{"Utf8CharacterBrokenBeforeTheCut"}, utf8_form, "a\xe2\x82", "x", 3},
+    cut{{"Utf8StrayContinuationsCutNothing"}, utf8_form, "a\xc3\xa9\xa9", "\xa9",
         4},
-    cut{{"Utf8ByteThatBeginsNothing"}, utf8_form, "a\xc0", '\x80', 2},
-    cut{{"Utf8ByteBeyondUnicode"}, utf8_form, "a\xf5\x80", '\x80', 3},
-    cut{{"EightBitKeepsEveryByte"}, eight_bit_form, "aa\xc3", '\xa9', 3},
-    cut{{"Koi8rKeepsEveryByte"}, koi8_r, "a\xc1", '\xc2', 2},
-    cut{{"ShiftJisLongWord"}, shift_jis, long_word("\x8a\xbf"), '\xbf', 18},
-    cut{{"ShiftJisAsciiTrail"}, shift_jis, "x\x83", 'J', 1},
-    cut{{"ShiftJisTrailThatLooksLikeALead"}, shift_jis, "x\x83\x8a", '\xbf',
+    cut{{"Utf8ByteThatBeginsNothing"}, utf8_form, "a\xc0", "\x80", 2},
+    cut{{"Utf8ByteBeyondUnicode"}, utf8_form, "a\xf5\x80", "\x80", 3},
+    cut{{"EightBitKeepsEveryByte"}, eight_bit_form, "aa\xc3", "\xa9", 3},
+    cut{{"Koi8rKeepsEveryByte"}, koi8_r, "a\xc1", "\xc2", 2},
+    cut{{"ShiftJisLongWord"}, shift_jis, long_word("\x8a\xbf"), "\xbf", 18},
+    cut{{"ShiftJisAsciiTrail"}, shift_jis, "x\x83", "J", 1},
+    cut{{"ShiftJisTrailThatLooksLikeALead"}, shift_jis, "x\x83\x8a", "\xbf",
         3},
-    cut{{"ShiftJisKanaIsWhole"}, shift_jis, "x\xb1", '\xb1', 2},
-    cut{{"ShiftJisLeadThatNextCannotContinue"}, shift_jis, "x\x8a", '!', 2},
-    cut{{"EucJpLongWord"}, euc_jp, long_word("\xa4\xa2"), '\xa2', 18},
-    cut{{"EucJpThreeBytesCutAfterTwo"}, euc_jp, "x\x8f\xb0", '\xa1', 1},
-    cut{{"EucJpHalfWidthKana"}, euc_jp, "x\x8e", '\xb6', 1},
-    cut{{"Gb18030LongWord"}, gb18030, long_word("\xd6\xd0"), '\xd0', 18},
-    cut{{"Gb18030FourBytesCutAfterOne"}, gb18030, "x\x81", '\x30', 1},
-    cut{{"Gb18030FourBytesCutAfterTwo"}, gb18030, "x\x81\x30", '\x84', 1},
-    cut{{"Gb18030FourBytesCutAfterThree"}, gb18030, "x\x81\x30\x84", '\x36',
+    cut{{"ShiftJisKanaIsWhole"}, shift_jis, "x\xb1", "\xb1", 2},
+    cut{{"ShiftJisLeadThatNextCannotContinue"}, shift_jis, "x\x8a", "!", 2},
+    cut{{"EucJpLongWord"}, euc_jp, long_word("\xa4\xa2"), "\xa2", 18},
+    cut{{"EucJpThreeBytesCutAfterTwo"}, euc_jp, "x\x8f\xb0", "\xa1", 1},
+    cut{{"EucJpThreeBytesCutAfterOne"}, euc_jp, "x\x8f", "\xb0\xa1", 1},
+    cut{{"EucJpNoCharacterPastTheCut"}, euc_jp, "x\x8f", "\xb0\x41", 2},
+    cut{{"EucJpHalfWidthKana"}, euc_jp, "x\x8e", "\xb6", 1},
+    cut{{"Gb18030LongWord"}, gb18030, long_word("\xd6\xd0"), "\xd0", 18},
+    cut{{"Gb18030FourBytesCutAfterOne"}, gb18030, "x\x81", "\x30\x84\x36", 1},
+    cut{{"Gb18030FourBytesCutAfterTwo"}, gb18030, "x\x81\x30", "\x84\x36", 1},
+    cut{{"Gb18030FourBytesCutAfterThree"}, gb18030, "x\x81\x30\x84", "\x36",
         1},
-    cut{{"Big5LongWord"}, big5, long_word("\xa4\xa4"), '\xa4', 18},
-    cut{{"Big5AsciiTrail"}, big5, "x\xba", '\x7e', 1}),
+    cut{{"Gb18030NoCharacterPastTheCut"}, gb18030, "x\x81", "\x30\x41", 2},
+    cut{{"Gb18030CutShortByTheWordsEnd"}, gb18030, "x\x81\x30", "\x84", 3},
+    cut{{"Big5LongWord"}, big5, long_word("\xa4\xa4"), "\xa4", 18},
+    cut{{"Big5AsciiTrail"}, big5, "x\xba", "\x7e", 1}),
     case_name());
 // clang-format on
 
