@@ -77,6 +77,9 @@ INSTANTIATE_TEST_SUITE_P(Charset, WriteVisibly, ::testing::Values(
     listed{{"Utf8C0AndDel"}, utf8_form, "c0\x1b[2J\x07\x7f", "c0^[[2J^G^?"},
     listed{{"Utf8C1Characters"}, utf8_form, "\xc2\x9b" "31m\xc2\x85",
            "M-^[31mM-^E"},
+    // The edges of C1: U+0080 and U+009F are controls, U+00A0 is not.
+    listed{{"Utf8C1Edges"}, utf8_form, "a\xc2\x80" "b\xc2\x9f" "c\xc2\xa0",
+           "aM-^@bM-^_c\xc2\xa0"},
     listed{{"Utf8Letters"}, utf8_form,
            "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0",
            "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0"},
@@ -87,6 +90,8 @@ INSTANTIATE_TEST_SUITE_P(Charset, WriteVisibly, ::testing::Values(
     // bytes of no character left to the converter, which shows U+FFFD.
     listed{{"ConvertedUtf8Controls"}, converted_form, "\x1b\xc2\x9b\x9b",
            "^[M-^[M-^["},
+    listed{{"ConvertedUtf8C1Edge"}, converted_form, "a\xc2\x9f" "b",
+           "aM-^_b"},
     listed{{"ConvertedUtf8StrayBytes"}, converted_form, "\xa9\xff\xc3",
            "\xa9\xff\xc3"},
     // The C locale: an 8-bit terminal, whose C1 controls are bytes, inside
@@ -95,6 +100,8 @@ INSTANTIATE_TEST_SUITE_P(Charset, WriteVisibly, ::testing::Values(
            "M-^[31mM-^E^?"},
     listed{{"EightBitInsideUtf8"}, eight_bit_form, "\xc4\x9d" "2;x\xe2\x82\xac",
            "\xc4M-^]2;x\xe2M-^B\xac"},
+    listed{{"EightBitC1Edges"}, eight_bit_form, "a\x80" "b\x9f" "c\xa0",
+           "aM-^@bM-^_c\xa0"},
     listed{{"EightBitHighBytesAsStored"}, eight_bit_form, "\xa0\xe9\xff",
            "\xa0\xe9\xff"},
     // DOS: only C0 controls act; DEL and the code page's letters stand.
@@ -104,6 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Charset, WriteVisibly, ::testing::Values(
     // ISO 8859 keeps 80-9F as its C1 controls.
     listed{{"Latin1Letters"}, latin1, "\xe9\xa0\xff", "\xe9\xa0\xff"},
     listed{{"Latin1C1"}, latin1, "\x9b" "1m\x85\x7f", "M-^[1mM-^E^?"},
+    listed{{"Latin1C1Edges"}, latin1, "a\x80" "b\x9f" "c\xa0",
+           "aM-^@bM-^_c\xa0"},
     // KOI8-R has no C1: 80-9F are box drawing and signs (9B is a sign).
     listed{{"Koi8rHighBytesAreCharacters"}, koi8_r,
            "\x80\x99\x9b\xc1\xff", "\x80\x99\x9b\xc1\xff"},
