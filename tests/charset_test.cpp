@@ -199,6 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Charset, WholePrefix, ::testing::Values(
     cut{{"Utf8ByteThatBeginsNothing"}, utf8_form, "a\xc0", "\x80", 2},
     cut{{"Utf8ByteBeyondUnicode"}, utf8_form, "a\xf5\x80", "\x80", 3},
     cut{{"EightBitKeepsEveryByte"}, eight_bit_form, "aa\xc3", "\xa9", 3},
+    cut{{"C0OnlyKeepsEveryByte"}, c0_form, "aa\xe2", "\x82\xac", 3},
     cut{{"Koi8rKeepsEveryByte"}, koi8_r, "a\xc1", "\xc2", 2},
     cut{{"ShiftJisLongWord"}, shift_jis, long_word("\x8a\xbf"), "\xbf", 18},
     cut{{"ShiftJisAsciiTrail"}, shift_jis, "x\x83", "J", 1},

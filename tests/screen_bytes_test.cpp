@@ -299,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Listing, ::testing::Values(
          "text\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0"},
         {"bytes\xa9\xff\xc3",         "bytesM-)M-^?M-C"},
         {"overlong\xc0\x9b",          "overlongM-@M-^["},
-        {"cut" + repeat("\xc3\xa9", 9), "cut" + repeat("\xc3\xa9", 8)}}},
+        {"cut" + repeat("\xc3\xa9", 9), "cut" + repeat("\xc3\xa9", 8)},
+        {repeat("a", 18) + "\xe2\x82\x41", repeat("a", 18) + "M-b"}}},
     // A control of one byte, DEL and a C1 control of two, at every place.
     charset{{"Utf8ControlAtEveryPlace"}, "C.UTF-8",
             at_every_place("\x01", 1, "^A")},
@@ -342,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Listing, ::testing::Values(
         {"\x8e\xb6\x8e\xc5",          "\x8e\xb6\x8e\xc5"},
         {"\xa4\xa2\x8f\xb0\xa1",       "\xa4\xa2\x8f\xb0\xa1"},
         {"csi\x9b" "1m",              "csiM-^[1m"},
-        {"aa" + repeat("\xa4\xa2", 9), "aa" + repeat("\xa4\xa2", 8)}},
+        {"aa" + repeat("\xa4\xa2", 9), "aa" + repeat("\xa4\xa2", 8)},
+        {repeat("x", 18) + "\x8f\xb0\x41", repeat("x", 18) + "M-^O"}},
         &testing_support::euc_jp_locale},
     charset{{"Gb18030"}, "zh_CN.GB18030", {
         {"\xd6\xd0\x81\x30\x84\x36",   "\xd6\xd0\x81\x30\x84\x36"},
