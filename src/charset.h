@@ -123,17 +123,23 @@ public:
   found at(const unsigned char *p, std::size_t n) const { return read_(p, n); }
 
   // Where a word kept to word[0..len) must end so that it never ends in half
-  // a character: at the start of its last character when next, the first
-  // byte that was not kept, continues that character; else at len. Bytes
-  // that begin no character are whole as they are.
+  // a character: past[0..n) are the word's bytes after the kept ones, up to
+  // max_length - 1 of them, fewer where the word ends first. The kept bytes
+  // end at the start of their last character when that character is cut:
+  // when its bytes, those past the cut among them, make a whole character.
+  // Bytes that begin no character are whole as they are, and so are the
+  // bytes of a sequence that, judged up to its own end, is no character (a
+  // lead byte and what follows it that cannot continue it, or a character
+  // that the word's end cuts short): keeping them splits nothing. Else at
+  // len.
   std::size_t whole_prefix(const char *word, std::size_t len,
-                           unsigned char next) const {
+                           const unsigned char *past, std::size_t n) const {
     const unsigned char *w = reinterpret_cast<const unsigned char *>(word);
     // Inside a character of two bytes or more, every charset has a byte of
     // 80 or more on one side or the other: the common cut needs no look.
-    if (len == 0 || (w[len - 1] < 0x80 && next < 0x80))
+    if (len == 0 || n == 0 || (w[len - 1] < 0x80 && past[0] < 0x80))
       return len;
-    return cut_inside(w, len, next);
+    return cut_inside(w, len, past, n);
   }
 
 private:
@@ -141,9 +147,10 @@ private:
   // and inlined where a word is read, its looks would cost every word the
   // registers that they need. A charset other than UTF-8 cannot be read
   // backwards, so the characters are found from the start of the word.
-  [[gnu::noinline, gnu::cold]] std::size_t
-  cut_inside(const unsigned char *w, std::size_t len,
-             unsigned char next) const {
+  [[gnu::noinline, gnu::cold]] std::size_t cut_inside(const unsigned char *w,
+                                                      std::size_t len,
+                                                      const unsigned char *past,
+                                                      std::size_t n) const {
     std::size_t start = 0;
     for (;;) {
       if (start == len)
@@ -158,8 +165,11 @@ private:
       return start;
     unsigned char bytes[max_length];
     std::memcpy(bytes, w + start, have);
-    bytes[have] = next;
-    return at(bytes, have + 1).is == what::stray ? len : start;
+    std::size_t more = n < max_length - have ? n : max_length - have;
+    std::memcpy(bytes + have, past, more);
+    found f = at(bytes, have + more);
+    bool whole = f.is == what::text || f.is == what::control;
+    return whole ? start : len;
   }
 
   reader read_;

@@ -36,6 +36,21 @@ int digit_value(int c, int base) {
   return d < base ? d : -1;
 }
 
+// How many of the left bytes from p are a word's: up to the first
+// whitespace, or all of them. Eight bytes at a time while eight are left,
+// a byte not above the blank is found at once, and the scan goes on after
+// it when it is a NUL or another control, which are part of the word; the
+// last few bytes, at the buffer's end, are taken one by one.
+std::size_t word_length(const unsigned char *p, std::size_t left) {
+  for (std::size_t n = 0;; ++n) {
+    if constexpr (byte_blocks::wide)
+      n = static_cast<std::size_t>(
+          byte_blocks::skip_to_below(p + n, p + left, ' ' + 1) - p);
+    if (n == left || is_space(p[n]))
+      return n;
+  }
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -57,9 +72,10 @@ void output::flush() {
 // What does not fit in the rest of the buffer: the buffer is written out and
 // the text starts it afresh, so that a text put at once goes out in one
 // write. No text is as long as a buffer: the longest is the menu, under 150
-// bytes with CR LF line ends, and the smallest buffer is 512 (DOS's); the
-// other texts are words of 20 bytes or less, a visible form of 4, an ANSI
-// clear of 7, and a terminal's own clear, which comes a byte at a time.
+// bytes with CR LF line ends, and the smallest output buffer is DOS's, of
+// 1,024 bytes; the other texts are words of 20 bytes or less, a visible form
+// of 4, an ANSI clear of 7, and a terminal's own clear, which comes a byte at
+// a time.
 void output::put_long(const char *p, std::size_t n) {
   assert(n <= size_);
   write_buffer();
@@ -73,10 +89,14 @@ void output::write_buffer() {
   sys::write_out(buf_, n);
 }
 
-// Writes text to the terminal as the charset's rule shows it.
-void output::write_visibly(const char *text) {
-  charset::write_visibly(rules, text,
-                         [this](const char *p, std::size_t n) { put(p, n); });
+// The rest of element text, from the first byte that put_shown() did not
+// take: at a terminal as the charset's rule shows it, elsewhere as stored.
+void output::put_rest(const char *text) {
+  if (terminal_)
+    charset::write_visibly(rules, text,
+                           [this](const char *p, std::size_t n) { put(p, n); });
+  else
+    put(text, std::strlen(text));
 }
 
 // ---------------------------------------------------------------------------
@@ -104,22 +124,23 @@ bool input::fill() {
   return true;
 }
 
-// The slow side of peek(): the buffer is used up.
-int input::refill() {
-  if (eof_ || !fill())
-    return EOF;
-  return buf_[pos_];
+// The slow side of a read that reaches the buffer's end: the next block of
+// the input; false at its end, which the stream then stays at.
+bool input::more() {
+  return !eof_ && fill();
 }
 
-// Skips whitespace; false when the input ends first.
+// The slow side of start(): the buffer ended in whitespace. False when the
+// input ends first; else the text starts at pos_.
 bool input::skip_space() {
-  for (;;) {
-    pos_ = space_end();
-    if (pos_ < end_)
+  while (more()) {
+    std::size_t at = pos_;
+    bool text = skip_blanks(at);
+    pos_ = at;
+    if (text)
       return true;
-    if (refill() == EOF)
-      return false;
   }
+  return false;
 }
 
 void input::ignore_line() {
@@ -135,15 +156,9 @@ void input::ignore_line() {
   }
 }
 
+// Any number but the common one, which operator>>() takes; the whitespace
+// before it is skipped, and its first byte is in the buffer.
 input &input::read_number(short &n) {
-  if (failed_)
-    return *this;
-  if (!skip_space()) {
-    failed_ = true;
-    return *this;
-  }
-  if (one_digit(n))
-    return *this;
   int c = peek();
   bool negative = c == '-';
   if (c == '+' || c == '-') {
@@ -183,52 +198,32 @@ input &input::read_number(short &n) {
   return *this;
 }
 
-void input::read_word(char *word, std::size_t size) {
-  std::size_t len = 0;
-  word[0] = '\0';
-  if (failed_)
-    return;
-  if (!skip_space()) {
-    failed_ = true;
-    return;
+// Every word but the common one that operator>>() takes (every word where
+// bytes are read one by one), from pos_: one that the buffer's end cuts,
+// that is longer than limit bytes, or that has a NUL or another control in
+// it. Its bytes are kept up to the limit, and
+// past it as many as the cut looks at, to say where a long word must end
+// (the charset's rule, which judges a character that the limit cuts up to
+// its own end); the rest are dropped. Where the buffer ends first, the
+// word goes on in the next one.
+void input::read_word(char *word, std::size_t limit) {
+  static_assert(cut_look + 1 == charset::max_length,
+                "the cut looks at the rest of the longest character");
+  unsigned char past[cut_look];
+  std::size_t len = 0; // the word's bytes so far, counted to limit + cut_look
+  for (;;) {
+    const unsigned char *p = buf_ + pos_;
+    std::size_t n = word_length(p, end_ - pos_);
+    for (std::size_t i = 0; i < n && len < limit + cut_look; ++i, ++len)
+      *(len < limit ? reinterpret_cast<unsigned char *>(word) + len
+                    : past + (len - limit)) = p[i];
+    pos_ += n;
+    if (pos_ < end_ || !more())
+      break;
   }
-  // The common word, short and ended by whitespace within the buffer,
-  // found and copied in one scan: bytes above the blank are never
-  // whitespace or NUL.
-  {
-    const unsigned char *p = buf_ + pos_, *q = p;
-    const unsigned char *stop = end_ - pos_ < size ? buf_ + end_ : p + size;
-    while (q < stop && (*q > ' ' || (*q != '\0' && !is_space(*q))))
-      ++q;
-    if (q < stop && *q != '\0') {
-      std::size_t n = static_cast<std::size_t>(q - p);
-      std::memcpy(word, p, n);
-      word[n] = '\0';
-      pos_ += n;
-      return;
-    }
-  }
-  // The word is taken a buffer's worth at a time, scanned in place; its
-  // bytes are copied while they are kept, then only skipped.
-  bool keeping = true;
-  do {
-    const unsigned char *p = buf_ + pos_, *stop = buf_ + end_;
-    for (; keeping && p < stop && !is_space(*p); ++p) {
-      if (*p == '\0') {
-        keeping = false;
-      } else if (len == size - 1) {
-        // Full. A character cut in two by the limit is left out whole.
-        keeping = false;
-        len = rules.whole_prefix(word, len, *p);
-      } else {
-        word[len++] = static_cast<char>(*p);
-      }
-    }
-    while (p < stop && !is_space(*p))
-      ++p;
-    pos_ = static_cast<std::size_t>(p - buf_);
-  } while (pos_ == end_ && refill() != EOF);
-  word[len] = '\0';
+  word[len <= limit ? len
+                    : rules.whole_prefix(word, limit, past, len - limit)] =
+      '\0';
 }
 
 // ---------------------------------------------------------------------------

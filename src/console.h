@@ -52,10 +52,7 @@ public:
     return *this;
   }
   template <std::size_t N> output &operator<<(shown<N> element) {
-    if (terminal_)
-      write_visibly(element.text);
-    else
-      put_stored(element.text);
+    put_shown(element.text);
     return *this;
   }
 
@@ -86,22 +83,32 @@ private:
   }
   void put_long(const char *p, std::size_t n);
 
-  // Stored text goes out as it stands. Eight bytes at a time, its N bytes
-  // are copied whole and only then is the text's end taken from them: no
-  // length is counted before the copy.
-  template <std::size_t N> void put_stored(const char (&text)[N]) {
+  // Element text: the bytes at its start that go out as they stand (up to
+  // its NUL; at a terminal, up to the first byte that is not printable
+  // ASCII, which the charset's rule must look at) are found eight bytes at
+  // a time, the text's N bytes copied whole and its end taken from them
+  // after, with no length counted first. The rest, and all of a text that
+  // the buffer's room cannot take whole, goes to put_rest().
+  template <std::size_t N> void put_shown(const char (&text)[N]) {
+    std::size_t n = 0;
     if constexpr (byte_blocks::wide && N >= byte_blocks::size) {
       if (size_ - len_ >= N) {
+        const unsigned char *t = reinterpret_cast<const unsigned char *>(text);
         std::memcpy(buf_ + len_, text, N);
-        len_ += byte_blocks::first_below<N>(
-            reinterpret_cast<const unsigned char *>(text), 1);
-        return;
+        if (!terminal_) {
+          len_ += byte_blocks::first_below<N>(t, 1); // a NUL ends it within N
+          return;
+        }
+        n = byte_blocks::first_unprintable<N>(t);
+        len_ += n;
+        if (text[n] == '\0')
+          return;
       }
     }
-    *this << text;
+    put_rest(text + n);
   }
+  void put_rest(const char *text);
   void write_buffer();
-  void write_visibly(const char *text);
 
   char *buf_ = nullptr;
   std::size_t size_ = 0, len_ = 0;
@@ -115,31 +122,67 @@ private:
 // input, until clear().
 class input {
 public:
+  // How many of a long word's bytes past the last one kept the cut may look
+  // at: a character that the limit cuts is judged whole, up to its own end
+  // (charset.h says it of every charset).
+  static constexpr std::size_t cut_look = 7;
+
   // Reads an integer with an optional sign, in a base chosen by how it
   // begins: 0x or 0X for hexadecimal, any other leading 0 for octal, else
   // decimal. A number too large for a short is consumed whole and yields
   // SHRT_MAX or SHRT_MIN. On failure n is unchanged.
+  //
+  // The common choice, one digit and the whitespace after it (a line feed
+  // first), is taken here at once; any other number, and one that the buffer's
+  // end cuts after its first digit, read_number() reads.
   input &operator>>(short &n) {
-    // Written out at the caller too where registers hold eight bytes: there
-    // the code's size is cheap, unlike in a 16-bit program, whose code
-    // shares one segment with the records.
-    if constexpr (byte_blocks::wide) {
-      if (!failed_) {
-        pos_ = space_end();
-        if (one_digit(n))
-          return *this;
-      }
+    std::size_t at;
+    if (!start(at))
+      return *this;
+    const unsigned char *p = buf_ + at;
+    if (end_ - at >= 2 && static_cast<unsigned>(p[0] - '0') < 10 &&
+        (p[1] == '\n' || is_space(p[1]))) {
+      n = static_cast<short>(p[0] - '0');
+      pos_ = at + 1;
+      return *this;
     }
+    pos_ = at;
     return read_number(n);
   }
 
   // Reads one word, up to the next whitespace. At most N-1 bytes are kept
   // (never half of a character of the text's charset) and a NUL ends the
-  // kept text; the rest of the word is read and dropped. On failure the word
-  // is empty.
+  // kept text; the rest of the word is read and dropped. On failure the
+  // word is empty.
+  //
+  // Where a word ends is found eight bytes at a time where registers hold
+  // them: the first byte not above the blank, which ends the word if it is
+  // whitespace (a NUL or another control is part of the word). The common
+  // word, ended by whitespace within N bytes that the buffer holds, is
+  // taken here, in one window of N bytes, copied whole; every other word,
+  // read_word() takes, a buffer at a time, by the same scan
+  // (word_length()).
   template <std::size_t N> input &operator>>(char (&word)[N]) {
-    if (!quick_word(word))
-      read_word(word, N);
+    static_assert(N >= 2, "a word keeps at least one byte and its NUL");
+    std::size_t at;
+    if (!start(at)) {
+      word[0] = '\0';
+      return *this;
+    }
+    if constexpr (byte_blocks::wide && N >= byte_blocks::size) {
+      const unsigned char *p = buf_ + at;
+      if (end_ - at >= N) {
+        std::size_t n = byte_blocks::first_below<N>(p, ' ' + 1);
+        if (n < N && is_space(p[n])) {
+          std::memcpy(word, p, N); // a constant size: a few moves, no count
+          word[n] = '\0';
+          pos_ = at + n;
+          return *this;
+        }
+      }
+    }
+    pos_ = at;
+    read_word(word, N - 1);
     return *this;
   }
 
@@ -155,56 +198,38 @@ public:
   void reset(unsigned char *buf, std::size_t size);
 
 private:
-  // The common word, shorter than N (so never cut) and ended by whitespace
-  // within the buffer, read here at once, eight bytes at a time: its end is
-  // the first byte not above the blank, and N bytes are copied whole, all
-  // from what was read. False, and nothing taken, for any other word, which
-  // read_word() reads.
-  template <std::size_t N> bool quick_word(char (&word)[N]) {
-    if constexpr (byte_blocks::wide && N >= byte_blocks::size) {
-      if (failed_)
-        return false;
-      const unsigned char *p = buf_ + space_end(), *end = buf_ + end_;
-      if (static_cast<std::size_t>(end - p) < N)
-        return false;
-      std::size_t n = byte_blocks::first_below<N>(p, ' ' + 1);
-      if (n == N || !is_space(p[n]))
-        return false; // long, or a NUL or another control inside it
-      std::memcpy(word, p, N);
-      word[n] = '\0';
-      pos_ = static_cast<std::size_t>(p + n - buf_);
+  // Where a read's text starts, in at: past the whitespace before it, read
+  // on for only when the buffer ends first (skip_space()). False, the read
+  // failed, when the input ends before any text, or the stream has failed
+  // before. pos_ is left as it was unless the buffer was read afresh.
+  bool start(std::size_t &at) {
+    if (failed_)
+      return false;
+    at = pos_;
+    if (skip_blanks(at))
+      return true;
+    if (skip_space()) {
+      at = pos_;
       return true;
     }
+    failed_ = true;
     return false;
   }
-  // The common choice, one digit and the whitespace after it (a line feed
-  // first), at the start of what is buffered: taken at once. False, and
-  // nothing taken, for any other number, which read_number() reads.
-  bool one_digit(short &n) {
-    const unsigned char *p = buf_ + pos_;
-    if (end_ - pos_ < 2 || static_cast<unsigned>(p[0] - '0') >= 10 ||
-        !(p[1] == '\n' || is_space(p[1])))
-      return false;
-    n = static_cast<short>(p[0] - '0');
-    ++pos_;
-    return true;
+  // Moves at past the whitespace there in what is buffered; true when
+  // other text follows it before the buffer's end.
+  bool skip_blanks(std::size_t &at) const {
+    for (; at < end_; ++at)
+      if (!is_space(buf_[at]))
+        return true;
+    return false;
   }
   input &read_number(short &n);
-  // Where the whitespace at the start of what is buffered ends, and so the
-  // next read's text begins there. skip_space() also reads on when the
-  // buffer ends in whitespace.
-  std::size_t space_end() const {
-    std::size_t at = pos_;
-    while (at < end_ && is_space(buf_[at]))
-      ++at;
-    return at;
-  }
   bool skip_space();
+  bool more();
+  void read_word(char *word, std::size_t limit);
   // The next byte without taking it, or -1 at the end of the input.
-  int peek() { return pos_ < end_ ? buf_[pos_] : refill(); }
-  int refill();
+  int peek() { return pos_ < end_ || more() ? buf_[pos_] : -1; }
   bool fill();
-  void read_word(char *word, std::size_t size);
 
   unsigned char *buf_ = nullptr;
   std::size_t size_ = 0, pos_ = 0, end_ = 0;

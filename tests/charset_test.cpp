@@ -79,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Charset, WriteVisibly, ::testing::Values(
     listed{{"Utf8C0AndDel"}, utf8_form, "c0\x1b[2J\x07\x7f", "c0^[[2J^G^?"},
     listed{{"Utf8C1Characters"}, utf8_form, "\xc2\x9b" "31m\xc2\x85",
            "M-^[31mM-^E"},
+    // The edges of C1: U+0080 and U+009F are controls, U+00A0 is not.
+    listed{{"Utf8C1Edges"}, utf8_form, "a\xc2\x80" "b\xc2\x9f" "c\xc2\xa0",
+           "aM-^@bM-^_c\xc2\xa0"},
     listed{{"Utf8Letters"}, utf8_form,
            "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0",
            "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0"},
@@ -89,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Charset, WriteVisibly, ::testing::Values(
     // bytes of no character left to the converter, which shows U+FFFD.
     listed{{"ConvertedUtf8Controls"}, converted_form, "\x1b\xc2\x9b\x9b",
            "^[M-^[M-^["},
+    listed{{"ConvertedUtf8C1Edge"}, converted_form, "a\xc2\x9f" "b",
+           "aM-^_b"},
     listed{{"ConvertedUtf8StrayBytes"}, converted_form, "\xa9\xff\xc3",
            "\xa9\xff\xc3"},
     // The C locale: an 8-bit terminal, whose C1 controls are bytes, inside
@@ -97,6 +102,8 @@ INSTANTIATE_TEST_SUITE_P(Charset, WriteVisibly, ::testing::Values(
            "M-^[31mM-^E^?"},
     listed{{"EightBitInsideUtf8"}, eight_bit_form, "\xc4\x9d" "2;x\xe2\x82\xac",
            "\xc4M-^]2;x\xe2M-^B\xac"},
+    listed{{"EightBitC1Edges"}, eight_bit_form, "a\x80" "b\x9f" "c\xa0",
+           "aM-^@bM-^_c\xa0"},
     listed{{"EightBitHighBytesAsStored"}, eight_bit_form, "\xa0\xe9\xff",
            "\xa0\xe9\xff"},
     // DOS: only C0 controls act; DEL and the code page's letters stand.
@@ -106,6 +113,8 @@ INSTANTIATE_TEST_SUITE_P(Charset, WriteVisibly, ::testing::Values(
     // ISO 8859 keeps 80-9F as its C1 controls.
     listed{{"Latin1Letters"}, latin1, "\xe9\xa0\xff", "\xe9\xa0\xff"},
     listed{{"Latin1C1"}, latin1, "\x9b" "1m\x85\x7f", "M-^[1mM-^E^?"},
+    listed{{"Latin1C1Edges"}, latin1, "a\x80" "b\x9f" "c\xa0",
+           "aM-^@bM-^_c\xa0"},
     // KOI8-R has no C1: 80-9F are box drawing and signs (9B is a sign).
     listed{{"Koi8rHighBytesAreCharacters"}, koi8_r,
            "\x80\x99\x9b\xc1\xff", "\x80\x99\x9b\xc1\xff"},
@@ -141,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Charset, WriteVisibly, ::testing::Values(
 struct cut : named_case {
   charset_of in;
   std::string kept; // what the limit left of the word
-  char next;        // the first byte it did not keep
+  std::string past; // the word's bytes after those, as many as the cut sees
   std::size_t keep;
 };
 
@@ -152,8 +161,10 @@ TEST_P(WholePrefix, NeverEndsInHalfACharacter) {
   in_charset loaded(c.in);
   if (!loaded.ready())
     GTEST_SKIP() << loaded.why_not();
-  EXPECT_EQ(c.in.text.whole_prefix(c.kept.data(), c.kept.size(),
-                                   static_cast<unsigned char>(c.next)),
+  EXPECT_EQ(c.in.text.whole_prefix(
+                c.kept.data(), c.kept.size(),
+                reinterpret_cast<const unsigned char *>(c.past.data()),
+                c.past.size()),
             c.keep);
 }
 
@@ -168,36 +179,50 @@ std::string long_word(const char *character) {
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(Charset, WholePrefix, ::testing::Values(
-    cut{{"Empty"}, utf8_form, "", 'x', 0},
-    cut{{"Ascii"}, utf8_form, "abc", 'd', 3},
-    cut{{"Utf8WholeCharacterAtTheEnd"}, utf8_form, "a\xe2\x82\xac", 'x', 4},
-    cut{{"Utf8StrayContinuationAfterIt"}, utf8_form, "a\xe2\x82\xac", '\x80', 4},
-    cut{{"Utf8LeadAlone"}, utf8_form, "a\xe2", '\x82', 1},
-    cut{{"Utf8LeadAndOneContinuation"}, utf8_form, "a\xe2\x82", '\xac', 1},
-    cut{{"Utf8FourByteCutAfterThree"}, utf8_form, "a\xf0\x9f\x98", '\x80', 1},
-    cut{{"Utf8CharacterBrokenBeforeTheCut"}, utf8_form, "a\xe2\x82", 'x', 3},
-    cut{{"Utf8StrayContinuationsCutNothing"}, utf8_form, "a\xc3\xa9\xa9", '\xa9',
+    cut{{"Empty"}, utf8_form, "", "x", 0},
+    cut{{"Ascii"}, utf8_form, "abc", "d", 3},
+    cut{{"Utf8WholeCharacterAtTheEnd"}, utf8_form, "a\xe2\x82\xac", "x", 4},
+    cut{{"Utf8StrayContinuationAfterIt"}, utf8_form, "a\xe2\x82\xac", "\x80", 4},
+    cut{{"Utf8LeadAlone"}, utf8_form, "a\xe2", "\x82\xac", 1},
+    cut{{"Utf8LeadAndOneContinuation"}, utf8_form, "a\xe2\x82", "\xac", 1},
+    cut{{"Utf8FourByteCutAfterThree"}, utf8_form, "a\xf0\x9f\x98", "\x80", 1},
+    cut{{"Utf8FourByteCutAfterOne"}, utf8_form, "a\xf0", "\x9f\x98\x80xyz", 1},
+    // A sequence that the cut straddles is judged up to its own end: if it
+    // is no character, keeping its first bytes splits none.
+    cut{{"Utf8NoCharacterPastTheCut"}, utf8_form, std::string(18, 'a') + "\xe2",
+        "\x82\x41", 19},
+    cut{{"Utf8FourBytesBrokenAtTheirLast"}, utf8_form, "a\xf0", "\x9f\x98\x41",
+        2},
+    cut{{"Utf8CutShortByTheWordsEnd"}, utf8_form, "a\xe2", "\x82", 2},
+    cut{{"Utf8NulPastTheCut"}, utf8_form, "a\xe2", std::string("\x82\0", 2), 2},
+    cut{{"Utf8CharacterBrokenBeforeTheCut"}, utf8_form, "a\xe2\x82", "x", 3},
+    cut{{"Utf8StrayContinuationsCutNothing"}, utf8_form, "a\xc3\xa9\xa9", "\xa9",
         4},
-    cut{{"Utf8ByteThatBeginsNothing"}, utf8_form, "a\xc0", '\x80', 2},
-    cut{{"Utf8ByteBeyondUnicode"}, utf8_form, "a\xf5\x80", '\x80', 3},
-    cut{{"EightBitKeepsEveryByte"}, eight_bit_form, "aa\xc3", '\xa9', 3},
-    cut{{"Koi8rKeepsEveryByte"}, koi8_r, "a\xc1", '\xc2', 2},
-    cut{{"ShiftJisLongWord"}, shift_jis, long_word("\x8a\xbf"), '\xbf', 18},
-    cut{{"ShiftJisAsciiTrail"}, shift_jis, "x\x83", 'J', 1},
-    cut{{"ShiftJisTrailThatLooksLikeALead"}, shift_jis, "x\x83\x8a", '\xbf',
+    cut{{"Utf8ByteThatBeginsNothing"}, utf8_form, "a\xc0", "\x80", 2},
+    cut{{"Utf8ByteBeyondUnicode"}, utf8_form, "a\xf5\x80", "\x80", 3},
+    cut{{"EightBitKeepsEveryByte"}, eight_bit_form, "aa\xc3", "\xa9", 3},
+    cut{{"C0OnlyKeepsEveryByte"}, c0_form, "aa\xe2", "\x82\xac", 3},
+    cut{{"Koi8rKeepsEveryByte"}, koi8_r, "a\xc1", "\xc2", 2},
+    cut{{"ShiftJisLongWord"}, shift_jis, long_word("\x8a\xbf"), "\xbf", 18},
+    cut{{"ShiftJisAsciiTrail"}, shift_jis, "x\x83", "J", 1},
+    cut{{"ShiftJisTrailThatLooksLikeALead"}, shift_jis, "x\x83\x8a", "\xbf",
         3},
-    cut{{"ShiftJisKanaIsWhole"}, shift_jis, "x\xb1", '\xb1', 2},
-    cut{{"ShiftJisLeadThatNextCannotContinue"}, shift_jis, "x\x8a", '!', 2},
-    cut{{"EucJpLongWord"}, euc_jp, long_word("\xa4\xa2"), '\xa2', 18},
-    cut{{"EucJpThreeBytesCutAfterTwo"}, euc_jp, "x\x8f\xb0", '\xa1', 1},
-    cut{{"EucJpHalfWidthKana"}, euc_jp, "x\x8e", '\xb6', 1},
-    cut{{"Gb18030LongWord"}, gb18030, long_word("\xd6\xd0"), '\xd0', 18},
-    cut{{"Gb18030FourBytesCutAfterOne"}, gb18030, "x\x81", '\x30', 1},
-    cut{{"Gb18030FourBytesCutAfterTwo"}, gb18030, "x\x81\x30", '\x84', 1},
-    cut{{"Gb18030FourBytesCutAfterThree"}, gb18030, "x\x81\x30\x84", '\x36',
+    cut{{"ShiftJisKanaIsWhole"}, shift_jis, "x\xb1", "\xb1", 2},
+    cut{{"ShiftJisLeadThatNextCannotContinue"}, shift_jis, "x\x8a", "!", 2},
+    cut{{"EucJpLongWord"}, euc_jp, long_word("\xa4\xa2"), "\xa2", 18},
+    cut{{"EucJpThreeBytesCutAfterTwo"}, euc_jp, "x\x8f\xb0", "\xa1", 1},
+    cut{{"EucJpThreeBytesCutAfterOne"}, euc_jp, "x\x8f", "\xb0\xa1", 1},
+    cut{{"EucJpNoCharacterPastTheCut"}, euc_jp, "x\x8f", "\xb0\x41", 2},
+    cut{{"EucJpHalfWidthKana"}, euc_jp, "x\x8e", "\xb6", 1},
+    cut{{"Gb18030LongWord"}, gb18030, long_word("\xd6\xd0"), "\xd0", 18},
+    cut{{"Gb18030FourBytesCutAfterOne"}, gb18030, "x\x81", "\x30\x84\x36", 1},
+    cut{{"Gb18030FourBytesCutAfterTwo"}, gb18030, "x\x81\x30", "\x84\x36", 1},
+    cut{{"Gb18030FourBytesCutAfterThree"}, gb18030, "x\x81\x30\x84", "\x36",
         1},
-    cut{{"Big5LongWord"}, big5, long_word("\xa4\xa4"), '\xa4', 18},
-    cut{{"Big5AsciiTrail"}, big5, "x\xba", '\x7e', 1}),
+    cut{{"Gb18030NoCharacterPastTheCut"}, gb18030, "x\x81", "\x30\x41", 2},
+    cut{{"Gb18030CutShortByTheWordsEnd"}, gb18030, "x\x81\x30", "\x84", 3},
+    cut{{"Big5LongWord"}, big5, long_word("\xa4\xa4"), "\xa4", 18},
+    cut{{"Big5AsciiTrail"}, big5, "x\xba", "\x7e", 1}),
     case_name());
 // clang-format on
 

@@ -141,9 +141,8 @@ private:
 
   // A word: everything up to the next whitespace or the end of the input.
   // It keeps at most 19 bytes; where text is UTF-8 and the limit cuts a
-  // character (the first byte left out continues one), that character is
-  // left out whole. A NUL ends the kept text. The rest of the word is read
-  // and dropped.
+  // character, that character is left out whole. A NUL ends the kept text.
+  // The rest of the word is read and dropped.
   read read_word(std::string &kept) {
     skip_blanks();
     if (at_end())
@@ -153,38 +152,32 @@ private:
       word += in_[at_++];
     const std::size_t limit = transcript::longest_word;
     kept = word.substr(0, limit);
-    if (kind_ == text::utf8 && word.size() > limit &&
-        utf8::is_continuation(static_cast<unsigned char>(word[limit])))
-      kept.resize(
-          whole_characters(kept, static_cast<unsigned char>(word[limit])));
+    if (kind_ == text::utf8 && word.size() > limit)
+      kept.resize(whole_characters(word, limit));
     kept = kept.substr(0, kept.find('\0'));
     return read::done;
   }
 
-  // The kept bytes without the character that the limit cut in two: the
-  // last lead byte among the last four, when it promised more bytes than
-  // were kept after it and the bytes after it, the first one dropped (next)
-  // among them, are the start of that character. Bytes that are no
-  // character's start are whole as they stand.
-  static std::size_t whole_characters(const std::string &kept,
-                                      unsigned char next) {
-    std::size_t len = kept.size();
-    for (std::size_t i = len; i > 0 && len - i < utf8::max_length;) {
-      unsigned char lead = static_cast<unsigned char>(kept[--i]);
-      if (utf8::is_continuation(lead))
+  // How many of the word's first limit bytes are kept: all, but where the
+  // limit cuts a character. The last lead byte among the last four kept
+  // starts the character that may be cut; it is cut when its bytes, read
+  // on past the limit up to the word's end, make one well-formed character
+  // that ends past the limit, and then it is left out whole. A byte that is
+  // no character's start, and a sequence that is no character (a byte that
+  // cannot continue it, or the word's end, comes first), are whole as they
+  // stand.
+  static std::size_t whole_characters(const std::string &word,
+                                      std::size_t limit) {
+    for (std::size_t i = limit; i > 0 && limit - i < utf8::max_length;) {
+      if (utf8::is_continuation(static_cast<unsigned char>(word[--i])))
         continue;
-      std::string rest = kept.substr(i + 1) + static_cast<char>(next);
-      if (rest.size() >= utf8::sequence_length(lead))
-        return len; // a whole character, or a byte that begins none
-      for (std::size_t k = 0; k < rest.size(); ++k) {
-        unsigned char c = static_cast<unsigned char>(rest[k]);
-        if (k == 0 ? !utf8::second_byte_fits(lead, c)
-                   : !utf8::is_continuation(c))
-          return len;
-      }
-      return i;
+      char32_t cp = 0;
+      std::size_t length =
+          utf8::decode(reinterpret_cast<const unsigned char *>(word.data()) + i,
+                       word.size() - i, cp);
+      return length > limit - i ? i : limit;
     }
-    return len;
+    return limit;
   }
 
   const std::string &in_;

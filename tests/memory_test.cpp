@@ -17,6 +17,8 @@ bool have_valgrind() {
   return system("valgrind --version >/dev/null 2>&1") == 0;
 }
 
+// Records come in chunks of 64 KiB, 2,047 to a chunk: the long run fills
+// four, so that a chunk past the first that went astray shows.
 TEST(Memory, NothingLeaksWhetherPoppedOrLeftAtExit) {
 #ifdef STACKMENU_SANITIZED
   GTEST_SKIP() << "valgrind does not run sanitized programs";
@@ -30,10 +32,15 @@ TEST(Memory, NothingLeaksWhetherPoppedOrLeftAtExit) {
               "--show-leak-kinds=all",
               "--errors-for-leak-kinds=all",
               "--error-exitcode=99"};
-  for (const char *input : {"1 a\n1 b\n1 c\n2\n2\n4\n", "1 a\n1 b\n2\n"}) {
+  std::string many;
+  for (int i = 0; i < 7000; ++i)
+    many += "1 w" + std::to_string(i) + "\n";
+  many += "2\n2\n4\n";
+  for (const std::string &input : {std::string("1 a\n1 b\n1 c\n2\n2\n4\n"),
+                                   std::string("1 a\n1 b\n2\n"), many}) {
     auto r = run(input, o);
-    EXPECT_TRUE(r.exited(0)) << input << "\n" << r.err;
-    EXPECT_EQ(r.err, "") << input;
+    EXPECT_TRUE(r.exited(0)) << input.substr(0, 40) << "\n" << r.err;
+    EXPECT_EQ(r.err, "") << input.substr(0, 40);
   }
 }
 

@@ -47,6 +47,39 @@ std::vector<cut> cuts() {
                    menu + prompt + menu + prompt + menu +
                        transcript::listing({word, old}) + menu});
   }
+  // A word longer than the limit whose cut falls inside a three-byte
+  // sequence, the reads ending inside it: the cut judges the sequence up to
+  // its own end, from the reads that bring it. E2 82 AC is a character,
+  // left out whole; E2 82 41 and E2 82 before the word's end are none, and
+  // all 19 bytes are kept.
+  const std::string a18(18, 'a');
+  struct past_cut {
+    const char *name;
+    std::vector<std::string> pieces; // the reads after the old word's
+    std::string kept;
+  };
+  for (const past_cut &c :
+       std::vector<past_cut>{{"CharacterPastTheCutInThreeReads",
+                              {"1\n" + a18 + "\xE2", "\x82", "\xAC\n3\n4\n"},
+                              a18},
+                             {"CharacterPastTheCutInTwoReads",
+                              {"1\n" + a18 + "\xE2\x82", "\xAC\n3\n4\n"},
+                              a18},
+                             {"NoCharacterPastTheCutInThreeReads",
+                              {"1\n" + a18 + "\xE2", "\x82", "\x41\n3\n4\n"},
+                              a18 + "\xE2"},
+                             {"NoCharacterPastTheCutInTwoReads",
+                              {"1\n" + a18 + "\xE2", "\x82\x41\n3\n4\n"},
+                              a18 + "\xE2"},
+                             {"WordEndsPastTheCutInAnotherRead",
+                              {"1\n" + a18 + "\xE2", "\x82", "\n3\n4\n"},
+                              a18 + "\xE2"}}) {
+    std::vector<std::string> reads = {"1\n" + old + "\n"};
+    reads.insert(reads.end(), c.pieces.begin(), c.pieces.end());
+    all.push_back({c.name, reads,
+                   menu + prompt + menu + prompt + menu +
+                       transcript::listing({c.kept, old}) + menu});
+  }
   // The read ends after the first digit of 10, where the line feed of an
   // earlier read stands.
   all.push_back(

@@ -1,14 +1,55 @@
 // The records' pool: records of their own size, carved from chunks, the
 // ones given back taken again first, and every chunk given back at its end
-// (the sanitized build's leak checker and valgrind see that).
+// (counted here, and seen by the sanitized build's leak checker).
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <set>
 #include <vector>
 
 #include "record_pool.h"
+
+namespace {
+
+// What the free store holds for this test program, in blocks, while a test
+// counts: the pool's chunks, in a test that makes nothing else.
+bool counting = false;
+long blocks = 0;
+
+void *take_block(std::size_t size) {
+  void *p = std::malloc(size == 0 ? 1 : size);
+  if (p != nullptr && counting)
+    ++blocks;
+  return p;
+}
+
+void give_block(void *p) {
+  if (p != nullptr && counting)
+    --blocks;
+  std::free(p);
+}
+
+} // namespace
+
+// The free store of this program, counted: every form that a pool, or the
+// test framework, asks for.
+void *operator new(std::size_t size) {
+  if (void *p = take_block(size))
+    return p;
+  throw std::bad_alloc();
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept {
+  return take_block(size);
+}
+void operator delete(void *p) noexcept {
+  give_block(p);
+}
+void operator delete(void *p, std::size_t) noexcept {
+  give_block(p);
+}
 
 namespace {
 
@@ -74,6 +115,24 @@ TEST(RecordPool, RecordsStillTakenGoBackWithThePool) {
   for (int i = 0; i < 10; ++i)
     fill(pool.take(), 'x');
   pool.give(pool.take());
+}
+
+// Every chunk that the pool took goes back at its end, those past the first
+// as well as the first: ten records, three to a chunk, take four.
+TEST(RecordPool, EveryChunkGoesBackAtItsEnd) {
+  counting = true;
+  long held = 0;
+  {
+    small_pool pool;
+    for (int i = 0; i < 10; ++i)
+      fill(pool.take(), 'x');
+    held = blocks;
+  }
+  long left = blocks;
+  counting = false;
+  blocks = 0;
+  EXPECT_EQ(held, 4);
+  EXPECT_EQ(left, 0);
 }
 
 // Without chunks, each record comes from the free store alone, and goes

@@ -228,6 +228,21 @@ std::string repeat(const std::string &text, int times) {
   return r;
 }
 
+// Words of 19 bytes, one for each place of a character among letters: the
+// character typed as typed, stored in length bytes and shown as shown. The
+// listing looks for the first byte that the charset must see eight bytes
+// at a time, and so meets it at every place of its blocks.
+std::vector<element> at_every_place(const std::string &typed,
+                                    std::size_t length,
+                                    const std::string &shown) {
+  std::vector<element> words;
+  for (std::size_t at = 0; at + length <= 19; ++at) {
+    std::string before(at, 'b'), after(19 - length - at, 'a');
+    words.push_back({before + typed + after, before + shown + after});
+  }
+  return words;
+}
+
 struct charset : named_case {
   const char *locale;
   std::vector<element> elements;
@@ -280,11 +295,20 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Listing, ::testing::Values(
         {"utf8csi\xc2\x9b" "31m",     "utf8csiM-^[31m"},
         {"ss3\x8f" "P",               "ss3M-^OP"},
         {"nel\xc2\x85\x80\x9f",       "nelM-^EM-^@M-^_"},
+        {"a\xc2\x9f" "b",             "aM-^_b"},
         {"text\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0",
          "text\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80\xc2\xa0"},
         {"bytes\xa9\xff\xc3",         "bytesM-)M-^?M-C"},
         {"overlong\xc0\x9b",          "overlongM-@M-^["},
-        {"cut" + repeat("\xc3\xa9", 9), "cut" + repeat("\xc3\xa9", 8)}}},
+        {"cut" + repeat("\xc3\xa9", 9), "cut" + repeat("\xc3\xa9", 8)},
+        {repeat("a", 18) + "\xe2\x82\x41", repeat("a", 18) + "M-b"}}},
+    // A control of one byte, DEL and a C1 control of two, at every place.
+    charset{{"Utf8ControlAtEveryPlace"}, "C.UTF-8",
+            at_every_place("\x01", 1, "^A")},
+    charset{{"Utf8DelAtEveryPlace"}, "C.UTF-8",
+            at_every_place("\x16\x7f", 1, "^?")},
+    charset{{"Utf8C1AtEveryPlace"}, "C.UTF-8",
+            at_every_place("\xc2\x9b", 2, "M-^[")},
     // An 8-bit terminal takes the second byte of these letters as the C1
     // controls OSC and RI: the first would set the window's title.
     charset{{"EightBit"}, "C", {
@@ -299,6 +323,7 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Listing, ::testing::Values(
     charset{{"Latin1"}, "de_DE.ISO-8859-1", {
         {"\xe9t\xe9\xa0\xff",         "\xe9t\xe9\xa0\xff"},
         {"csi\x9b" "31m\x85",          "csiM-^[31mM-^E"},
+        {"a\x9f" "b",                  "aM-^_b"},
         {"del\x16\x7f",               "del^?"}},
         &testing_support::latin1_locale},
     // KOI8-R has no C1: 80-9F are box drawing and signs.
@@ -319,7 +344,8 @@ INSTANTIATE_TEST_SUITE_P(Terminal, Listing, ::testing::Values(
         {"\x8e\xb6\x8e\xc5",          "\x8e\xb6\x8e\xc5"},
         {"\xa4\xa2\x8f\xb0\xa1",       "\xa4\xa2\x8f\xb0\xa1"},
         {"csi\x9b" "1m",              "csiM-^[1m"},
-        {"aa" + repeat("\xa4\xa2", 9), "aa" + repeat("\xa4\xa2", 8)}},
+        {"aa" + repeat("\xa4\xa2", 9), "aa" + repeat("\xa4\xa2", 8)},
+        {repeat("x", 18) + "\x8f\xb0\x41", repeat("x", 18) + "M-^O"}},
         &testing_support::euc_jp_locale},
     charset{{"Gb18030"}, "zh_CN.GB18030", {
         {"\xd6\xd0\x81\x30\x84\x36",   "\xd6\xd0\x81\x30\x84\x36"},

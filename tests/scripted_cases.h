@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "named_case.h"
 #include "transcript.h"
@@ -132,6 +133,12 @@ inline const script long_word_cases[] = {
    "1 " + std::string(18, 'a') + "\xE2\x82\xAC" + "\n3\n4\n",
    M + P + M + listing({std::string(18, 'a')}) + M,
    M + P + M + listing({std::string(18, 'a') + "\xE2"}) + M},
+  {{"NoCharacterPastTheCutKeepsNineteen"},
+   "1 " + std::string(18, 'a') + "\xE2\x82\x41" + "\n3\n4\n",
+   M + P + M + listing({std::string(18, 'a') + "\xE2"}) + M},
+  {{"CutShortByTheWordsEndKeepsNineteen"},
+   "1 " + std::string(18, 'a') + "\xE2\x82" + "\n3\n4\n",
+   M + P + M + listing({std::string(18, 'a') + "\xE2"}) + M},
   {{"VeryLongWord"}, "1 " + std::string(100000, 'w') + " 3\n4\n",
    M + P + M + listing({std::string(19, 'w')}) + M},
 };
@@ -148,6 +155,74 @@ inline const script nul_cases[] = {
 };
 // clang-format on
 
+// A word of n bytes, different for each n.
+inline std::string word_of(std::size_t n) {
+  std::string w;
+  for (std::size_t i = 0; i < n; ++i)
+    w += static_cast<char>('a' + (n + i) % 26);
+  return w;
+}
+
+// Pushes of each word, each word and its choice ended by the whitespace
+// byte after, then a listing: as a session's input and transcript. A word
+// keeps its first 19 bytes (no character is cut here), and a NUL ends the
+// text it keeps.
+inline script pushes_listed(const char *name,
+                            const std::vector<std::string> &words, char after) {
+  script s{{name}, "", M};
+  std::string listed;
+  for (const std::string &w : words) {
+    s.input += "1" + std::string(1, after) + w + after;
+    s.expected += P + M;
+    std::string kept = w.substr(0, longest_word);
+    listed = "\n" + kept.substr(0, kept.find('\0')) + listed;
+  }
+  s.input += "3\n4\n";
+  s.expected += listed + M;
+  return s;
+}
+
+// Words are scanned eight bytes at a time for the first byte not above the
+// blank, from the word's first byte on, and listed text for its NUL. So
+// that a fault in the scan shows whatever the input, the byte it looks for
+// stands at every place of a block: a word ended by each whitespace byte,
+// of every length from 1 to 24 bytes (past the limit, too); and a word of
+// 24 bytes with a NUL, a control or a byte above the blank that a careless
+// scan takes for one at each of its places.
+inline std::vector<script> scan_cases() {
+  std::vector<std::string> lengths;
+  for (std::size_t n = 1; n <= 24; ++n)
+    lengths.push_back(word_of(n));
+  auto with_at_every_place = [](char byte) {
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < 24; ++at) {
+      std::string w = word_of(24);
+      w[at] = byte;
+      words.push_back(w);
+    }
+    return words;
+  };
+  return {
+      pushes_listed("EndedByBlankAtEveryPlace", lengths, ' '),
+      pushes_listed("EndedByTabAtEveryPlace", lengths, '\t'),
+      pushes_listed("EndedByLineFeedAtEveryPlace", lengths, '\n'),
+      pushes_listed("EndedByVerticalTabAtEveryPlace", lengths, '\v'),
+      pushes_listed("EndedByFormFeedAtEveryPlace", lengths, '\f'),
+      pushes_listed("EndedByCarriageReturnAtEveryPlace", lengths, '\r'),
+      pushes_listed("NulAtEveryPlace", with_at_every_place('\0'), '\n'),
+      pushes_listed("Control01AtEveryPlace", with_at_every_place('\x01'), '\n'),
+      pushes_listed("Control08AtEveryPlace", with_at_every_place('\x08'), '\n'),
+      pushes_listed("Control0EAtEveryPlace", with_at_every_place('\x0e'), '\n'),
+      pushes_listed("Control1FAtEveryPlace", with_at_every_place('\x1f'), '\n'),
+      pushes_listed("ExclamationAtEveryPlace", with_at_every_place('!'), '\n'),
+      pushes_listed("DelAtEveryPlace", with_at_every_place('\x7f'), '\n'),
+      pushes_listed("Byte80AtEveryPlace", with_at_every_place('\x80'), '\n'),
+      pushes_listed("ByteA0AtEveryPlace", with_at_every_place('\xa0'), '\n'),
+      pushes_listed("ByteFFAtEveryPlace", with_at_every_place('\xff'), '\n'),
+  };
+}
+inline const std::vector<script> scan_table = scan_cases();
+
 } // namespace scripted
 
 // Every table of scripted cases, with the name of the suite that runs it:
@@ -160,4 +235,5 @@ inline const script nul_cases[] = {
   X(EndOfInput, scripted::end_of_input_cases)                                  \
   X(Overflow, scripted::overflow_cases)                                        \
   X(LongWord, scripted::long_word_cases)                                       \
-  X(Nul, scripted::nul_cases)
+  X(Nul, scripted::nul_cases)                                                  \
+  X(Scan, scripted::scan_table)
