@@ -67,11 +67,8 @@ public:
   bool terminal() const { return terminal_; }
 
   // Bytes as they stand: the program's texts, made in their system's form
-  // (console_text.h), and the system's own sequences (a clear). And how
-  // many bytes wait in the buffer, so that the system can tell the text of
-  // the screen from the bytes that go before it.
+  // (console_text.h), and the system's own sequences (a clear).
   void write(const char *p, std::size_t n) { put(p, n); }
-  std::size_t buffered() const { return len_; }
 
 private:
   // Inline, so that the length of a literal is known where it is written.
