@@ -166,14 +166,22 @@ INSTANTIATE_TEST_SUITE_P(TypedAhead, PasteInPieces,
                          case_name());
 
 // After 3 and Enter, the rest of a paste 2 ms later, which meets the
-// listing's wait or comes just before it: both words are pushed.
+// listing's wait: it is read whole, and both words are pushed. On a machine
+// too busy to begin the wait within those 2 ms, the rest comes just before
+// it, as lines typed ahead, which the menu reads once a key has answered
+// the wait: both words are pushed all the same.
 TEST(TypedAtAWait, TheRestOfAPasteListsEveryWord) {
   terminal t;
   ASSERT_TRUE(shows_menu(t));
   t.type_apart({"3\n", "1 a\n1 b\n3\n"}, 2);
   ASSERT_TRUE(waits_for_key(t));
-  EXPECT_TRUE(t.wait_for_row(2, "a")) << t.screen_text();
-  EXPECT_EQ(t.screen()[1], "b");
+  auto lists_both = [&t] {
+    std::vector<std::string> rows = t.screen();
+    return rows[1] == "b" && rows[2] == "a" && t.single_key_mode();
+  };
+  if (!t.wait_for(lists_both, std::chrono::seconds(2)))
+    t.type("x"); // the empty listing's wait, the lines still to be read
+  EXPECT_TRUE(t.wait_for(lists_both)) << t.screen_text();
   ASSERT_TRUE(shows_menu_after(t, "x"));
 }
 
